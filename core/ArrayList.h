@@ -1,0 +1,117 @@
+// The growable list: one block of elements, doubled when full, searched by the element's equality.
+#pragma once
+
+#include <cstdint>
+#include <new>
+
+#include "core/Object.h"
+#include "core/Pointer.h"
+#include "platform/KivoAPI.h"
+#include "platform/String.h"
+
+namespace System::Collections {
+
+// Strings are equal when they hold the same codes.
+inline bool ElementsEqual(const String& left, const String& right) { return left == right; }
+
+// Handles are equal when they share the same object; two empty handles are equal.
+template <typename U>
+bool ElementsEqual(const Pointer<U>& left, const Pointer<U>& right)
+{
+    return left.pointer == right.pointer;
+}
+
+template <typename T>
+class ArrayList : public Object {
+public:
+    T* items = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+
+    ArrayList()
+    {
+        capacity = 16;
+        items = AllocateBlock(capacity);
+    }
+
+    String get_TypeName() override { return String("System.Collections.ArrayList", -1); }
+
+    ~ArrayList() override
+    {
+        // The array form destroys all `capacity` elements, the last first.
+        delete[] items;
+    }
+
+    virtual void Add(T element)
+    {
+        if (count == capacity) {
+            Grow();
+        }
+        items[count] = element;
+        ++count;
+    }
+
+    // The caller passes an index from 0 to count - 1; nothing is tested.
+    virtual void RemoveAt(int32_t index)
+    {
+        --count;
+        for (int32_t k = index; k < count; ++k) {
+            items[k] = items[k + 1];
+        }
+        items[count] = T();
+    }
+
+    virtual void Remove(T element)
+    {
+        int32_t index = IndexOf(element);
+        if (index >= 0) {
+            RemoveAt(index);
+        }
+    }
+
+    virtual int32_t IndexOf(T element)
+    {
+        for (int32_t k = 0; k < count; ++k) {
+            if (ElementsEqual(items[k], element)) {
+                return k;
+            }
+        }
+        return -1;
+    }
+
+    int32_t get_Count() { return count; }
+
+    T get_Item(int32_t index)
+    {
+        if (index < 0 || index > count - 1) {
+            printf("ERROR: [ArrayList] out of range (%d/%d)\n", index, count);
+            exit(1);
+        }
+        return items[index];
+    }
+
+private:
+    static T* AllocateBlock(int32_t size)
+    {
+        T* block = new (std::nothrow) T[size];
+        if (block == nullptr) {
+            printf("ERROR: [Array] out of memory\n");
+            exit(1);
+        }
+        return block;
+    }
+
+    // The one place the block grows: the new block takes its shares before the old one drops its own.
+    void Grow()
+    {
+        capacity = count * 2;
+        T* block = AllocateBlock(capacity);
+        for (int32_t k = 0; k < count; ++k) {
+            block[k] = items[k];
+        }
+        delete[] items;
+        items = block;
+    }
+};
+
+} // namespace System::Collections

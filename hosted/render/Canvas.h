@@ -1,0 +1,73 @@
+// Software drawing over a buffer of 32-bit pixels; every verb is clipped to the buffer and the clip.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace kivo {
+
+struct Rect {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+
+    bool Empty() const { return width <= 0 || height <= 0; }
+    Rect Intersect(const Rect& other) const;
+    bool Contains(int32_t px, int32_t py) const;
+};
+
+// 0xAARRGGBB, alpha not premultiplied.
+using Argb = uint32_t;
+
+class Font;
+
+// A buffer of pixels that stands for `area` of a larger drawing surface (a window, a screen): drawing
+// uses the surface's coordinates, so a window taller than the screen needs pixels only for what shows.
+class Canvas {
+public:
+    Canvas();
+    ~Canvas();
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    // Re-targets the buffer to `area`; false when memory is short (the canvas is then empty).
+    bool Reset(Rect area);
+    Rect Area() const;
+    const uint32_t* Pixels() const;
+    uint32_t* Pixels();
+    // Pixels per row.
+    int32_t Stride() const;
+
+    void Clip(Rect clip);
+    void Unclip();
+
+    void Fill(Rect rect, Argb color);
+    // Alpha-blends the colour over what is there.
+    void Blend(Rect rect, Argb color);
+    // An outline `thickness` pixels wide inside `rect`.
+    void Frame(Rect rect, Argb color, int32_t thickness);
+    // Text whose top-left corner is (x, y); codes are Unicode code points.
+    void Text(const Font& font, int32_t x, int32_t y, const uint32_t* codes, int32_t count, Argb color);
+    // Puts `source` at its own area's place, composited as alpha `opacity` over what is there.
+    void Composite(const Canvas& source, double opacity);
+
+    Argb PixelAt(int32_t x, int32_t y) const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// The face the toolkit draws with: KIVO_FONT, else a common sans font from its usual place, and
+// fontconfig only when none is there. Null when no font can be had; text is then not drawn.
+std::unique_ptr<Font> OpenDefaultFont(int32_t pixelHeight);
+void CloseFont(Font* font);
+int32_t TextWidth(const Font& font, const uint32_t* codes, int32_t count);
+// Height of a line of text (ascent plus descent) in pixels.
+int32_t LineHeight(const Font& font);
+
+// Writes the canvas as an RGB PNG file; false on any failure.
+bool WritePng(const Canvas& canvas, const char* path);
+
+} // namespace kivo

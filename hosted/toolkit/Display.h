@@ -1,0 +1,62 @@
+// What a window system gives the toolkit: a screen, windows that show pixels, and input.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "hosted/render/Canvas.h"
+
+namespace kivo {
+
+enum class Key { None, Tab, Enter, Space, Escape, Up, Down, Left, Right, Home, End, Other };
+
+struct DisplayEvent {
+    enum class Kind { MouseDown, MouseUp, MouseMove, KeyDown, KeyUp, Close, Expose, Quit };
+
+    Kind kind = Kind::Expose;
+    // Window coordinates, for mouse events.
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t button = 0;
+    Key key = Key::None;
+    bool shift = false;
+    // Window coordinates of what must be drawn again, for Expose.
+    Rect area;
+};
+
+struct WindowSpec {
+    // Screen coordinates of the outer bounds; the window may reach past the screen.
+    Rect bounds;
+    // UTF-8.
+    const char* title = "";
+    double opacity = 1.0;
+};
+
+class DisplayWindow {
+public:
+    virtual ~DisplayWindow() = default;
+    // The part of the window, in window coordinates, that can be seen; the rest is off screen.
+    virtual Rect Visible() const = 0;
+    // Shows `area` (window coordinates, within Visible) of `canvas`, whose area is Visible.
+    virtual void Present(const Canvas& canvas, Rect area) = 0;
+};
+
+class Display {
+public:
+    virtual ~Display() = default;
+    virtual int32_t ScreenWidth() const = 0;
+    virtual int32_t ScreenHeight() const = 0;
+    // Null when the window cannot be made.
+    virtual std::unique_ptr<DisplayWindow> OpenWindow(const WindowSpec& spec) = 0;
+    // Waits at most timeoutMs (-1: without limit) for the next event. False when none came in time.
+    // SIGINT and SIGTERM arrive as Quit.
+    virtual bool WaitEvent(DisplayEvent& event, int32_t timeoutMs) = 0;
+    // Writes what the screen shows as PNG; false when it cannot.
+    virtual bool Screenshot(const char* path) = 0;
+};
+
+// X11 when DISPLAY names a server and KIVO_DISPLAY does not ask for headless; the headless display
+// otherwise. Null only when the display that was asked for cannot be opened.
+std::unique_ptr<Display> OpenDisplay();
+
+} // namespace kivo

@@ -1,0 +1,30 @@
+// Runs code or programs in child processes and collects what they print and how they end.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kivo::test {
+
+struct ChildOutcome {
+    // The exit status, or -1 when the child did not exit normally.
+    int exitStatus = -1;
+    // The signal that ended the child, or 0.
+    int signal = 0;
+    bool timedOut = false;
+    std::string output;
+    std::string errors;
+};
+
+// Runs `body` in a forked child with standard output and error captured; returning from it ends the
+// child with status 0 after flushing its output.
+ChildOutcome RunInChild(const std::function<void()>& body, int timeoutMs = 30000);
+
+// Starts `argv[0]` directly (no shell) with the environment plus `extraEnvironment` ("NAME=value"
+// replaces, "NAME" alone removes), standard input from /dev/null, and waits at most timeoutMs; a child
+// still running then is killed.
+ChildOutcome RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
+                        int timeoutMs = 30000);
+
+} // namespace kivo::test
