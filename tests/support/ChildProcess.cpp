@@ -97,8 +97,16 @@ ChildOutcome RunInChild(const std::function<void()>& body, int timeoutMs)
     return Collect(child, out[0], err[0], timeoutMs);
 }
 
-ChildOutcome RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
-                        int timeoutMs)
+namespace {
+
+struct Started {
+    pid_t pid = -1;
+    int outFd = -1;
+    int errFd = -1;
+    std::string failure;
+};
+
+Started Start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment)
 {
     std::vector<std::string> environment;
     for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -122,10 +130,12 @@ ChildOutcome RunProgram(const std::vector<std::string>& argv, const std::vector<
     }
     args.push_back(nullptr);
 
+    Started started;
     int out[2];
     int err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-        return {};
+        started.failure = "cannot make pipes";
+        return started;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -140,11 +150,71 @@ ChildOutcome RunProgram(const std::vector<std::string>& argv, const std::vector<
     if (failed != 0) {
         close(out[0]);
         close(err[0]);
+        started.failure = std::string("cannot start ") + argv[0] + ": " + strerror(failed);
+        return started;
+    }
+    started.pid = child;
+    started.outFd = out[0];
+    started.errFd = err[0];
+    return started;
+}
+
+} // namespace
+
+ChildOutcome RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
+                        int timeoutMs)
+{
+    Started started = Start(argv, extraEnvironment);
+    if (started.pid < 0) {
         ChildOutcome outcome;
-        outcome.errors = std::string("cannot start ") + argv[0] + ": " + strerror(failed);
+        outcome.errors = started.failure;
         return outcome;
     }
-    return Collect(child, out[0], err[0], timeoutMs);
+    return Collect(started.pid, started.outFd, started.errFd, timeoutMs);
+}
+
+RunningProgram::RunningProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment)
+{
+    Started started = Start(argv, extraEnvironment);
+    pid_ = started.pid;
+    outFd_ = started.outFd;
+    errFd_ = started.errFd;
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (pid_ > 0 && !waited_) {
+        kill(pid_, SIGKILL);
+        Wait(5000);
+    }
+}
+
+void RunningProgram::Signal(int signal) const
+{
+    if (pid_ > 0 && !waited_) {
+        kill(pid_, signal);
+    }
+}
+
+ChildOutcome RunningProgram::Wait(int timeoutMs)
+{
+    if (pid_ < 0 || waited_) {
+        return {};
+    }
+    waited_ = true;
+    return Collect(pid_, outFd_, errFd_, timeoutMs);
+}
+
+bool WaitForFile(const std::string& path, int timeoutMs)
+{
+    long long deadline = NowMs() + timeoutMs;
+    while (access(path.c_str(), F_OK) != 0) {
+        if (NowMs() >= deadline) {
+            return false;
+        }
+        usleep(5000);
+    }
+    return true;
 }
 
 } // namespace kivo::test

@@ -27,4 +27,29 @@ ChildOutcome RunInChild(const std::function<void()>& body, int timeoutMs = 30000
 ChildOutcome RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment,
                         int timeoutMs = 30000);
 
+// A program started in the background, for tests that act on it while it runs (signals, a second
+// copy). Its output is collected by Wait; a program still running when the object goes is killed.
+class RunningProgram {
+public:
+    RunningProgram(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    // The process id, or -1 when the start failed.
+    int pid() const { return pid_; }
+    void Signal(int signal) const;
+    // Waits at most timeoutMs for the end (killing the program then) and returns how it ended.
+    ChildOutcome Wait(int timeoutMs = 30000);
+
+private:
+    int pid_ = -1;
+    int outFd_ = -1;
+    int errFd_ = -1;
+    bool waited_ = false;
+};
+
+// Waits at most timeoutMs for the file to exist; true when it does.
+bool WaitForFile(const std::string& path, int timeoutMs = 10000);
+
 } // namespace kivo::test

@@ -1,0 +1,160 @@
+// The real LAUNCHER.EX2 on a temporary Kivo root, on the headless display.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
+
+#include "tests/launcher/LauncherRun.h"
+
+namespace kivo::test {
+namespace {
+
+constexpr int buttonWidth = 128;
+constexpr int buttonHeight = 20;
+
+// The frame around the client area, measured on a window without buttons.
+WindowDump EmptyWindow()
+{
+    LauncherRun run;
+    run.Run("");
+    return run.ReadDump();
+}
+
+TEST(LauncherWindowTest, TitleOpacitySizePlaceAndButtonsInOrder)
+{
+    LauncherRun run;
+    run.AddProgram("SHELL.EX2");
+    run.AddFile("README.TXT");
+    run.AddProgram("EDITOR.ELF");
+    run.AddProgram("PAINT.APP/PAINT.EX2");
+
+    ChildOutcome outcome = run.Run("");
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+
+    WindowDump dump = run.ReadDump();
+    WindowDump empty = EmptyWindow();
+    ASSERT_TRUE(dump.found);
+    ASSERT_TRUE(empty.found);
+    EXPECT_EQ(dump.title, "Kivo Launcher");
+    EXPECT_EQ(dump.opacity, "0.80");
+    // The outer size is the client size plus the same frame an empty window has.
+    EXPECT_EQ(dump.width, empty.width);
+    EXPECT_GE(dump.width, buttonWidth);
+    EXPECT_EQ(dump.height - empty.height, 3 * buttonHeight);
+    EXPECT_EQ(dump.x, LauncherRun::screenWidth - dump.width);
+    EXPECT_EQ(dump.y, 0);
+
+    // The folder lists by name; the README gets no button.
+    const char* expected[] = {"EDITOR.ELF", "PAINT.APP", "SHELL.EX2"};
+    ASSERT_EQ(dump.buttons.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(dump.buttons[i].text, expected[i]);
+        EXPECT_EQ(dump.buttons[i].x, 0);
+        EXPECT_EQ(dump.buttons[i].y, buttonHeight * i);
+        EXPECT_EQ(dump.buttons[i].width, buttonWidth);
+        EXPECT_EQ(dump.buttons[i].height, buttonHeight);
+    }
+}
+
+TEST(LauncherWindowTest, EmptyCatalogueStillGivesTheWindow)
+{
+    LauncherRun run;
+    run.AddFile("NOTES.TXT");
+    ChildOutcome outcome = run.Run("");
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+    WindowDump dump = run.ReadDump();
+    ASSERT_TRUE(dump.found);
+    EXPECT_EQ(dump.title, "Kivo Launcher");
+    EXPECT_TRUE(dump.buttons.empty());
+    EXPECT_EQ(dump.x, LauncherRun::screenWidth - dump.width);
+    EXPECT_EQ(dump.y, 0);
+}
+
+TEST(LauncherWindowTest, ArgumentsChangeNothing)
+{
+    LauncherRun run;
+    run.AddProgram("ONE.EX2");
+    ASSERT_EQ(run.Run("", {"--help", "-x", ""}).exitStatus, 0);
+    WindowDump withArguments = run.ReadDump();
+    ASSERT_EQ(run.Run("").exitStatus, 0);
+    WindowDump without = run.ReadDump();
+    ASSERT_EQ(withArguments.buttons.size(), 1u);
+    EXPECT_EQ(withArguments.width, without.width);
+    EXPECT_EQ(withArguments.height, without.height);
+    EXPECT_EQ(withArguments.buttons[0].text, without.buttons[0].text);
+}
+
+TEST(LauncherWindowTest, UnreadableFolderGivesNoWindowNoLineAndStatusZero)
+{
+    LauncherRun run;
+    run.RemoveApplicationFolder();
+    ChildOutcome outcome = run.Run("");
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+    EXPECT_FALSE(std::filesystem::exists(run.dumpPath()));
+}
+
+TEST(LauncherWindowTest, SigtermEndsTheLoopWithStatusZero)
+{
+    LauncherRun run;
+    run.AddProgram("ONE.EX2");
+    RunningProgram launcher({LauncherPath()}, run.Environment("dump " + run.dumpPath() + "\nwait 60000\n"));
+    ASSERT_TRUE(WaitForFile(run.dumpPath())) << "the window never came up";
+    launcher.Signal(SIGTERM);
+    ChildOutcome outcome = launcher.Wait(10000);
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+    EXPECT_EQ(outcome.output, "");
+}
+
+struct LaunchCase {
+    const char* what;
+    // Programs of the folder; the first one's button is clicked.
+    std::vector<std::string> programs;
+    std::string clicked;
+    // The program that must have run, and one that must not have.
+    std::string started;
+    std::string notStarted;
+};
+
+class LaunchOnClickTest : public ::testing::TestWithParam<LaunchCase> {};
+
+TEST_P(LaunchOnClickTest, ClickStartsTheNamedProgram)
+{
+    const LaunchCase& c = GetParam();
+    LauncherRun run;
+    for (const std::string& program : c.programs) {
+        run.AddProgram(program);
+    }
+    ChildOutcome outcome = run.Run("click " + c.clicked + "\n");
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_TRUE(WaitForFile(run.apps() + "/" + c.started + ".ran")) << c.started << " did not run";
+    if (!c.notStarted.empty()) {
+        usleep(200000);
+        EXPECT_FALSE(std::filesystem::exists(run.apps() + "/" + c.notStarted + ".ran"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, LaunchOnClickTest,
+    ::testing::Values(LaunchCase{"plain", {"HELLO.EX2", "OTHER.ELF"}, "HELLO.EX2", "HELLO.EX2", "OTHER.ELF"},
+                      LaunchCase{"bundle", {"PAINT.APP/PAINT.EX2"}, "PAINT.APP", "PAINT.APP/PAINT.EX2", ""},
+                      // The button shows the name; the start asks for '?' where its codes are above 127.
+                      LaunchCase{"wide codes", {"CAF\xC3\x89.EX2", "CAF?.EX2"}, "CAF\xC3\x89.EX2", "CAF?.EX2", "CAF\xC3\x89.EX2"},
+                      LaunchCase{"shell characters", {"A;B $(x) 'q'.EX2"}, "A;B $(x) 'q'.EX2", "A;B $(x) 'q'.EX2", ""}),
+    [](const ::testing::TestParamInfo<LaunchCase>& info) {
+        std::string name = info.param.what;
+        for (char& c : name) {
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    });
+
+} // namespace
+} // namespace kivo::test

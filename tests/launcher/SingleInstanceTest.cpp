@@ -1,0 +1,107 @@
+// The single-instance guard between real processes, and copies started under other file names.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/launcher/LauncherRun.h"
+
+namespace kivo::test {
+namespace {
+
+const char* const alreadyRunning = "LAUNCHER.EX2: already has executed!\n";
+
+// A process that runs under the command name of its file until it is killed.
+class Sleeper {
+public:
+    Sleeper(const TempDir& folder, const std::string& name)
+        : path_(folder.path() + "/" + name), copied_(std::filesystem::copy_file("/bin/sleep", path_)),
+          process_({path_, "60"}, {})
+    {
+    }
+
+    bool started() const { return copied_ && process_.pid() > 0; }
+
+private:
+    std::string path_;
+    bool copied_;
+    RunningProgram process_;
+};
+
+// Lets a started process reach its exec, so its command name is the file's.
+void Settle()
+{
+    usleep(100000);
+}
+
+TEST(SingleInstanceTest, SecondCopyPrintsOnceMakesNoWindowAndEndsWithZero)
+{
+    LauncherRun first;
+    first.AddProgram("ONE.EX2");
+    RunningProgram running({LauncherPath()}, first.Environment("dump " + first.dumpPath() + "\nwait 60000\n"));
+    ASSERT_TRUE(WaitForFile(first.dumpPath()));
+
+    LauncherRun second;
+    second.AddProgram("TWO.EX2");
+    ChildOutcome outcome = second.Run("");
+    EXPECT_EQ(outcome.output, alreadyRunning);
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+    EXPECT_FALSE(std::filesystem::exists(second.dumpPath()));
+
+    running.Signal(SIGTERM);
+    EXPECT_EQ(running.Wait(10000).exitStatus, 0);
+}
+
+TEST(SingleInstanceTest, ManyOtherCopiesStillOneLine)
+{
+    TempDir folder;
+    std::filesystem::create_directory(folder.path() + "/a");
+    std::filesystem::create_directory(folder.path() + "/b");
+    Sleeper one(folder, "a/LAUNCHER.EX2");
+    Sleeper two(folder, "b/LAUNCHER.EX2");
+    ASSERT_TRUE(one.started() && two.started());
+    Settle();
+
+    LauncherRun run;
+    ChildOutcome outcome = run.Run("");
+    EXPECT_EQ(outcome.output, alreadyRunning);
+    EXPECT_EQ(outcome.exitStatus, 0);
+}
+
+TEST(SingleInstanceTest, RenamedCopyIsFoundByNoOtherCopy)
+{
+    TempDir folder;
+    std::string renamed = folder.path() + "/OTHER.EX2";
+    ASSERT_TRUE(std::filesystem::copy_file(LauncherPath(), renamed));
+
+    LauncherRun first;
+    RunningProgram running({renamed}, first.Environment("dump " + first.dumpPath() + "\nwait 60000\n"));
+    ASSERT_TRUE(WaitForFile(first.dumpPath())) << "the renamed copy did not come up";
+
+    LauncherRun second;
+    ChildOutcome outcome = second.Run("");
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_TRUE(second.ReadDump().found);
+}
+
+TEST(SingleInstanceTest, RenamedCopyStopsWhileALauncherRuns)
+{
+    TempDir folder;
+    Sleeper launcher(folder, "LAUNCHER.EX2");
+    ASSERT_TRUE(launcher.started());
+    Settle();
+    std::string renamed = folder.path() + "/OTHER.EX2";
+    ASSERT_TRUE(std::filesystem::copy_file(LauncherPath(), renamed));
+
+    LauncherRun run;
+    ChildOutcome outcome = RunProgram({renamed}, run.Environment(""));
+    EXPECT_EQ(outcome.output, alreadyRunning);
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_FALSE(std::filesystem::exists(run.dumpPath()));
+}
+
+} // namespace
+} // namespace kivo::test
