@@ -22,6 +22,12 @@ using Argb = uint32_t;
 
 class Font;
 
+// Closes the face through CloseFont, so a handle can be held where Font is incomplete.
+struct FontDeleter {
+    void operator()(Font* font) const;
+};
+using FontHandle = std::unique_ptr<Font, FontDeleter>;
+
 // A buffer of pixels that stands for `area` of a larger drawing surface (a window, a screen): drawing
 // uses the surface's coordinates, so a window taller than the screen needs pixels only for what shows.
 class Canvas {
@@ -31,7 +37,8 @@ public:
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    // Re-targets the buffer to `area`; false when memory is short (the canvas is then empty).
+    // Re-targets the buffer to `area`, every pixel 0 and the clip the whole area; false when memory is
+    // short or the area absurd (the canvas is then empty). An empty area is valid and has no pixels.
     bool Reset(Rect area);
     Rect Area() const;
     const uint32_t* Pixels() const;
@@ -55,13 +62,16 @@ public:
     Argb PixelAt(int32_t x, int32_t y) const;
 
 private:
-    struct State;
-    std::unique_ptr<State> state_;
+    Rect area_;
+    // Always within area_.
+    Rect clip_;
+    // area_.width * area_.height pixels, row after row; null when the area is empty.
+    uint32_t* pixels_ = nullptr;
 };
 
 // The face the toolkit draws with: KIVO_FONT, else a common sans font from its usual place, and
 // fontconfig only when none is there. Null when no font can be had; text is then not drawn.
-std::unique_ptr<Font> OpenDefaultFont(int32_t pixelHeight);
+FontHandle OpenDefaultFont(int32_t pixelHeight);
 void CloseFont(Font* font);
 int32_t TextWidth(const Font& font, const uint32_t* codes, int32_t count);
 // Height of a line of text (ascent plus descent) in pixels.

@@ -1,0 +1,140 @@
+// Folder listings: a count and fixed 24-byte name records, sorted by name, read without stat.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "hosted/os/FolderEntries.h"
+#include "hosted/os/KivoRoot.h"
+#include "hosted/os/NameOrder.h"
+#include "platform/KivoAPI.h"
+
+namespace kivo {
+namespace {
+
+constexpr size_t readBufferSize = 256 * 1024;
+constexpr size_t countSize = sizeof(int32_t);
+constexpr size_t firstCapacity = 256;
+
+// The count, then the records; grown by doubling so the result is one block that is handed out as is.
+class ListingBuilder {
+public:
+    ~ListingBuilder() { free(data_); }
+
+    // False when memory is short or the listing would not fit the 32-bit sizes.
+    bool Add(const char* name, size_t nameLength)
+    {
+        if (count_ == capacity_ && !Grow()) {
+            return false;
+        }
+        DirectoryEntry* entry = Entries() + count_;
+        memset(entry, 0, sizeof *entry);
+        memcpy(entry->name, name, nameLength);
+        ++count_;
+        return true;
+    }
+
+    void Sort() { SortByName(Entries(), count_); }
+
+    // Hands the block to a new record; null when memory is short.
+    kivoapi_cmemoryinfo* Release()
+    {
+        if (data_ == nullptr && !Grow()) {
+            return nullptr;
+        }
+        kivoapi_cmemoryinfo* info = new (std::nothrow) kivoapi_cmemoryinfo{};
+        if (info == nullptr) {
+            return nullptr;
+        }
+        int32_t count = static_cast<int32_t>(count_);
+        memcpy(data_, &count, sizeof count);
+        info->size = static_cast<uint32_t>(countSize + count_ * sizeof(DirectoryEntry));
+        info->data = data_;
+        data_ = nullptr;
+        return info;
+    }
+
+private:
+    DirectoryEntry* Entries() { return reinterpret_cast<DirectoryEntry*>(data_ + countSize); }
+
+    bool Grow()
+    {
+        size_t capacity = capacity_ == 0 ? firstCapacity : capacity_ * 2;
+        size_t bytes = countSize + capacity * sizeof(DirectoryEntry);
+        if (capacity > INT32_MAX || bytes > UINT32_MAX) {
+            return false;
+        }
+        void* grown = realloc(data_, bytes);
+        if (grown == nullptr) {
+            return false;
+        }
+        data_ = static_cast<unsigned char*>(grown);
+        capacity_ = capacity;
+        return true;
+    }
+
+    unsigned char* data_ = nullptr;
+    size_t count_ = 0;
+    size_t capacity_ = 0;
+};
+
+bool IsDotOrDotDot(const char* name)
+{
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Every entry of the open folder into `builder`; false on a read error or when memory is short.
+bool ReadEntries(int folder, ListingBuilder& builder)
+{
+    char* buffer = static_cast<char*>(malloc(readBufferSize));
+    if (buffer == nullptr) {
+        return false;
+    }
+    bool read = ForEachFolderEntry(folder, buffer, readBufferSize, [&builder](const char* name) {
+        // A name that does not fit its record with the NUL is left out rather than cut short.
+        size_t nameLength = strnlen(name, sizeof(DirectoryEntry::name));
+        return IsDotOrDotDot(name) || nameLength == sizeof(DirectoryEntry::name) || builder.Add(name, nameLength);
+    });
+    free(buffer);
+    return read;
+}
+
+} // namespace
+} // namespace kivo
+
+// The mode is not used: every listing is the whole folder, sorted by name.
+kivoapi_cmemoryinfo* kivoapi_call_file_read_directory(const char* path, int32_t /*mode*/)
+{
+    kivo::HostPath hostPath;
+    if (!kivo::MapKivoPath(path, hostPath)) {
+        return nullptr;
+    }
+    int folder = open(hostPath.text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        return nullptr;
+    }
+    kivo::ListingBuilder builder;
+    bool read = kivo::ReadEntries(folder, builder);
+    close(folder);
+    if (!read) {
+        return nullptr;
+    }
+    builder.Sort();
+    return builder.Release();
+}
+
+void kivoapi_cmemoryinfo_dispose(kivoapi_cmemoryinfo* info)
+{
+    if (info != nullptr) {
+        free(info->data);
+        info->data = nullptr;
+    }
+}
+
+void kivoapi_cmemoryinfo_delete(kivoapi_cmemoryinfo* info)
+{
+    delete info;
+}

@@ -1,0 +1,160 @@
+// The process snapshot: one record per process of /proc, named by its command name, and the thread id.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "hosted/os/FolderEntries.h"
+#include "platform/KivoAPI.h"
+
+namespace kivo {
+namespace {
+
+constexpr size_t firstCapacity = 256;
+
+// The records of the last scan and the next one to hand out. The snapshot is the library's one piece
+// of state: the set and read calls are separate by design.
+class Snapshot {
+public:
+    ~Snapshot() { free(records_); }
+
+    void Clear()
+    {
+        count_ = 0;
+        next_ = 0;
+    }
+
+    // A zeroed record at the end, or null when memory is short.
+    ProcessRecord* Append()
+    {
+        if (count_ == capacity_ && !Grow()) {
+            return nullptr;
+        }
+        ProcessRecord* record = records_ + count_++;
+        memset(record, 0, sizeof *record);
+        return record;
+    }
+
+    // Drops the record Append gave last (its process vanished).
+    void DropLast() { --count_; }
+
+    bool Next(ProcessRecord& record)
+    {
+        if (next_ >= count_) {
+            return false;
+        }
+        record = records_[next_++];
+        return true;
+    }
+
+private:
+    bool Grow()
+    {
+        size_t capacity = capacity_ == 0 ? firstCapacity : capacity_ * 2;
+        void* grown = realloc(records_, capacity * sizeof(ProcessRecord));
+        if (grown == nullptr) {
+            return false;
+        }
+        records_ = static_cast<ProcessRecord*>(grown);
+        capacity_ = capacity;
+        return true;
+    }
+
+    ProcessRecord* records_ = nullptr;
+    size_t count_ = 0;
+    size_t capacity_ = 0;
+    size_t next_ = 0;
+};
+
+Snapshot snapshot;
+
+// The process id that a /proc entry's name spells, or 0 for any other entry (self, sys, ...).
+uint32_t ProcessIdOf(const char* name)
+{
+    uint32_t id = 0;
+    for (const char* digit = name; *digit != '\0'; ++digit) {
+        if (*digit < '0' || *digit > '9' || id > UINT32_MAX / 10) {
+            return 0;
+        }
+        id = id * 10 + static_cast<uint32_t>(*digit - '0');
+    }
+    return id;
+}
+
+// Fills `record` from PID/comm; false when the process has gone meanwhile.
+bool ReadProcess(int proc, const char* name, size_t nameLength, uint32_t id, ProcessRecord& record)
+{
+    char path[32];
+    static constexpr char commFile[] = "/comm";
+    if (nameLength + sizeof commFile > sizeof path) {
+        return false;
+    }
+    memcpy(path, name, nameLength);
+    memcpy(path + nameLength, commFile, sizeof commFile);
+    int file = openat(proc, path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return false;
+    }
+    // The command name is at most 15 bytes and a line end; the record holds up to 31 and its NUL.
+    char comm[sizeof record.imageName];
+    ssize_t got = read(file, comm, sizeof comm - 1);
+    close(file);
+    if (got <= 0) {
+        return false;
+    }
+    size_t length = static_cast<size_t>(got);
+    if (comm[length - 1] == '\n') {
+        --length;
+    }
+    memcpy(record.imageName, comm, length);
+    record.threadId = id;
+    return true;
+}
+
+// Adds the process that a /proc entry stands for; false when memory is short.
+bool AddProcess(int proc, const char* name)
+{
+    uint32_t id = ProcessIdOf(name);
+    if (id == 0) {
+        return true;
+    }
+    ProcessRecord* record = snapshot.Append();
+    if (record == nullptr) {
+        return false;
+    }
+    if (!ReadProcess(proc, name, strlen(name), id, *record)) {
+        snapshot.DropLast();
+    }
+    return true;
+}
+
+} // namespace
+} // namespace kivo
+
+// /proc lists one entry per process (threads live under PID/task), so each record is a process and
+// its thread id that of the main thread, the PID. When memory runs short the snapshot keeps what
+// was read so far.
+void syscall_set_ps_dump()
+{
+    kivo::snapshot.Clear();
+    int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0) {
+        return;
+    }
+    alignas(dirent64) char buffer[32 * 1024];
+    kivo::ForEachFolderEntry(proc, buffer, sizeof buffer,
+                             [proc](const char* name) { return kivo::AddProcess(proc, name); });
+    close(proc);
+}
+
+int32_t syscall_read_ps_dump(ProcessRecord* record)
+{
+    return record != nullptr && kivo::snapshot.Next(*record) ? 0 : 1;
+}
+
+uint32_t syscall_get_tid()
+{
+    return static_cast<uint32_t>(gettid());
+}

@@ -1,0 +1,56 @@
+// Drawing a line of text: cached grey glyphs blended in the colour, skipped where nothing shows.
+#include "hosted/render/Canvas.h"
+#include "hosted/render/Font.h"
+#include "hosted/render/PixelMath.h"
+
+namespace kivo {
+namespace {
+
+void DrawGlyph(uint32_t* pixels, Rect area, Edges clip, const Glyph& glyph, int64_t penX, int64_t baseline,
+               Argb color)
+{
+    int64_t left = penX + glyph.left;
+    int64_t top = baseline - glyph.top;
+    Edges visible = Meet({left, top, left + glyph.width, top + glyph.height}, clip);
+    if (glyph.coverage == nullptr || visible.Empty()) {
+        return;
+    }
+    uint32_t alpha = color >> 24;
+    int64_t columns = visible.right - visible.left;
+    for (int64_t y = visible.top; y < visible.bottom; ++y) {
+        const uint8_t* coverage = glyph.coverage.get() + (y - top) * glyph.width + (visible.left - left);
+        uint32_t* row = pixels + (y - area.y) * int64_t{area.width} + (visible.left - area.x);
+        for (int64_t i = 0; i < columns; ++i) {
+            row[i] = Over(row[i], color, Div255(alpha * coverage[i]));
+        }
+    }
+}
+
+} // namespace
+
+void Canvas::Text(const Font& font, int32_t x, int32_t y, const uint32_t* codes, int32_t count, Argb color)
+{
+    Edges clip = EdgesOf(clip_);
+    if (pixels_ == nullptr || codes == nullptr || count <= 0 || clip.Empty() || (color >> 24) == 0) {
+        return;
+    }
+    // Decide from the face's metrics alone whether any of the line can show, before rendering a glyph.
+    int64_t baseline = int64_t{y} + font.Ascender();
+    int64_t margin = font.MaxAdvance();
+    int64_t farthest = int64_t{x} + int64_t{count} * font.MaxAdvance() + margin;
+    if (baseline - font.ReachUp() >= clip.bottom || baseline + font.ReachDown() <= clip.top ||
+        x - margin >= clip.right || farthest <= clip.left) {
+        return;
+    }
+    int64_t penX = x;
+    for (int32_t i = 0; i < count && penX - margin < clip.right; ++i) {
+        const Glyph* glyph = font.GlyphFor(codes[i]);
+        if (glyph == nullptr) {
+            continue;
+        }
+        DrawGlyph(pixels_, area_, clip, *glyph, penX, baseline, color);
+        penX += glyph->advance;
+    }
+}
+
+} // namespace kivo

@@ -1,0 +1,176 @@
+// FreeType behind the opaque Font: opening a face, its line metrics, and grey glyphs kept by code.
+#include "hosted/render/Font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+namespace kivo {
+namespace {
+
+constexpr uint32_t kLastCode = 0x10FFFF;
+constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL;
+
+int32_t CeilPixels(FT_Pos value)
+{
+    return static_cast<int32_t>((value + 63) >> 6);
+}
+
+// The bitmap's row `row`, counted from the top whichever way its pitch runs.
+const uint8_t* BitmapRow(const FT_Bitmap& bitmap, uint32_t row)
+{
+    if (bitmap.pitch >= 0) {
+        return bitmap.buffer + static_cast<size_t>(row) * static_cast<size_t>(bitmap.pitch);
+    }
+    return bitmap.buffer + static_cast<size_t>(bitmap.rows - 1 - row) * static_cast<size_t>(-bitmap.pitch);
+}
+
+void CopyCoverage(const FT_Bitmap& bitmap, uint8_t* coverage)
+{
+    for (uint32_t row = 0; row < bitmap.rows; ++row) {
+        const uint8_t* in = BitmapRow(bitmap, row);
+        uint8_t* out = coverage + static_cast<size_t>(row) * bitmap.width;
+        if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+            std::memcpy(out, in, bitmap.width);
+            continue;
+        }
+        for (uint32_t column = 0; column < bitmap.width; ++column) {
+            out[column] = (in[column >> 3] & (0x80 >> (column & 7))) != 0 ? 255 : 0;
+        }
+    }
+}
+
+} // namespace
+
+Font* Font::Open(const char* path, int32_t faceIndex, int32_t pixelHeight)
+{
+    if (path == nullptr || faceIndex < 0 || pixelHeight < 1 || pixelHeight > Font::kMaxPixelHeight) {
+        return nullptr;
+    }
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
+        return nullptr;
+    }
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, path, faceIndex, &face) != 0) {
+        FT_Done_FreeType(library);
+        return nullptr;
+    }
+    Font* font = nullptr;
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight)) == 0) {
+        font = new (std::nothrow) Font(library, face, pixelHeight);
+    }
+    if (font == nullptr) {
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+    }
+    return font;
+}
+
+Font::Font(FT_LibraryRec_* library, FT_FaceRec_* face, int32_t pixelHeight)
+    : library_(library), face_(face), pixelHeight_(pixelHeight)
+{
+    const FT_Size_Metrics& metrics = face_->size->metrics;
+    ascender_ = std::max(CeilPixels(metrics.ascender), 0);
+    descender_ = std::max(CeilPixels(-metrics.descender), 0);
+    reachUp_ = ascender_;
+    reachDown_ = descender_;
+    if (FT_IS_SCALABLE(face_)) {
+        reachUp_ = std::max(reachUp_, CeilPixels(FT_MulFix(face_->bbox.yMax, metrics.y_scale)));
+        reachDown_ = std::max(reachDown_, CeilPixels(FT_MulFix(-face_->bbox.yMin, metrics.y_scale)));
+    }
+    // Hinting and antialiasing may spill a pixel or two past the outline's box.
+    reachUp_ += 2;
+    reachDown_ += 2;
+    maxAdvance_ = std::max(CeilPixels(metrics.max_advance), pixelHeight_) + 2;
+}
+
+Font::~Font()
+{
+    FT_Done_Face(face_);
+    FT_Done_FreeType(library_);
+}
+
+const Glyph* Font::GlyphFor(uint32_t code) const
+{
+    if (code > kLastCode) {
+        return nullptr;
+    }
+    uint32_t slot = code % kCacheSlots;
+    if (filled_[slot] && cache_[slot].code == code) {
+        return &cache_[slot];
+    }
+    Glyph fresh;
+    if (!Render(code, fresh)) {
+        return nullptr;
+    }
+    cache_[slot] = std::move(fresh);
+    filled_[slot] = true;
+    return &cache_[slot];
+}
+
+// A glyph that cannot be loaded is kept as an empty one, so that it is not tried at every draw.
+bool Font::Render(uint32_t code, Glyph& glyph) const
+{
+    glyph.code = code;
+    FT_UInt index = FT_Get_Char_Index(face_, code);
+    if (FT_Load_Glyph(face_, index, kLoadFlags) != 0) {
+        return true;
+    }
+    FT_GlyphSlot slot = face_->glyph;
+    glyph.advance = static_cast<int32_t>((slot->advance.x + 32) >> 6);
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
+        return true;
+    }
+    const FT_Bitmap& bitmap = slot->bitmap;
+    bool drawable = bitmap.pixel_mode == FT_PIXEL_MODE_GRAY || bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+    uint32_t limit = static_cast<uint32_t>(pixelHeight_) * 8;
+    if (!drawable || bitmap.width == 0 || bitmap.rows == 0 || bitmap.width > limit || bitmap.rows > limit) {
+        return true;
+    }
+    glyph.coverage.reset(new (std::nothrow) uint8_t[static_cast<size_t>(bitmap.width) * bitmap.rows]);
+    if (!glyph.coverage) {
+        return false;
+    }
+    CopyCoverage(bitmap, glyph.coverage.get());
+    glyph.left = slot->bitmap_left;
+    glyph.top = slot->bitmap_top;
+    glyph.width = static_cast<int32_t>(bitmap.width);
+    glyph.height = static_cast<int32_t>(bitmap.rows);
+    return true;
+}
+
+void CloseFont(Font* font)
+{
+    delete font;
+}
+
+void FontDeleter::operator()(Font* font) const
+{
+    CloseFont(font);
+}
+
+int32_t TextWidth(const Font& font, const uint32_t* codes, int32_t count)
+{
+    if (codes == nullptr) {
+        return 0;
+    }
+    int64_t width = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        if (const Glyph* glyph = font.GlyphFor(codes[i])) {
+            width += glyph->advance;
+        }
+    }
+    return static_cast<int32_t>(std::clamp<int64_t>(width, 0, std::numeric_limits<int32_t>::max()));
+}
+
+int32_t LineHeight(const Font& font)
+{
+    return font.LineHeight();
+}
+
+} // namespace kivo

@@ -1,0 +1,23 @@
+// Where the default face is looked for: a file named by the user, fixed places, then fontconfig.
+#pragma once
+
+#include <cstdint>
+
+#include "hosted/render/Canvas.h"
+
+namespace kivo {
+
+struct FontSearch {
+    // Tried first when not null or empty.
+    const char* named = nullptr;
+    // Tried in order when `named` cannot be loaded.
+    const char* const* places = nullptr;
+    int32_t placeCount = 0;
+    // Last resort: what fontconfig gives for "sans-serif", when its library is on the machine.
+    bool askFontconfig = true;
+};
+
+// The first face of the search that FreeType loads at that height; null when none does.
+FontHandle OpenFirstFont(const FontSearch& search, int32_t pixelHeight);
+
+} // namespace kivo

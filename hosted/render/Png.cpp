@@ -1,0 +1,73 @@
+// Saving a canvas as an 8-bit RGB PNG file through libpng.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <new>
+
+#include "hosted/render/Canvas.h"
+
+namespace kivo {
+namespace {
+
+// libpng would print its warnings; a failure is reported to the caller instead.
+void IgnoreWarning(png_structp, png_const_charp) {}
+
+void ToRgb(const uint32_t* pixels, int32_t width, png_byte* rgb)
+{
+    for (int32_t x = 0; x < width; ++x) {
+        rgb[3 * x] = static_cast<png_byte>(pixels[x] >> 16);
+        rgb[3 * x + 1] = static_cast<png_byte>(pixels[x] >> 8);
+        rgb[3 * x + 2] = static_cast<png_byte>(pixels[x]);
+    }
+}
+
+// libpng reports errors by longjmp to here, so this frame holds nothing that needs destroying, and
+// nothing read after the jump is changed after setjmp.
+bool Encode(png_structp png, png_infop info, FILE* file, const Canvas& canvas, png_byte* rgb)
+{
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        return false;
+    }
+    Rect area = canvas.Area();
+    png_init_io(png, file);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(area.width), static_cast<png_uint_32>(area.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int32_t y = 0; y < area.height; ++y) {
+        ToRgb(canvas.Pixels() + static_cast<size_t>(y) * static_cast<size_t>(canvas.Stride()), area.width, rgb);
+        png_write_row(png, rgb);
+    }
+    png_write_end(png, info);
+    return true;
+}
+
+} // namespace
+
+bool WritePng(const Canvas& canvas, const char* path)
+{
+    Rect area = canvas.Area();
+    if (path == nullptr || canvas.Pixels() == nullptr || area.Empty()) {
+        return false;
+    }
+    png_byte* rgb = new (std::nothrow) png_byte[static_cast<size_t>(area.width) * 3];
+    if (rgb == nullptr) {
+        return false;
+    }
+    bool written = false;
+    FILE* file = std::fopen(path, "wbe");
+    if (file != nullptr) {
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
+        png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+        if (info != nullptr) {
+            written = Encode(png, info, file, canvas, rgb);
+        }
+        png_destroy_write_struct(&png, &info);
+        // Data still buffered may fail to reach the disk only here.
+        written = std::fclose(file) == 0 && written;
+    }
+    delete[] rgb;
+    return written;
+}
+
+} // namespace kivo

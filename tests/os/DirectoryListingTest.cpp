@@ -1,0 +1,170 @@
+// Folder listings: the record layout, byte order of names, left-out names and unreadable folders.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/KivoAPI.h"
+#include "tests/os/OsTestSupport.h"
+#include "tests/support/ChildProcess.h"
+
+namespace kivo::test {
+namespace {
+
+// The names of a listing, after checking its size and that every record is zero-padded.
+std::vector<std::string> Names(const kivoapi_cmemoryinfo* info)
+{
+    std::vector<std::string> names;
+    int32_t count = 0;
+    memcpy(&count, info->data, sizeof count);
+    EXPECT_EQ(info->size, sizeof count + static_cast<size_t>(count) * sizeof(DirectoryEntry));
+    const char* records = static_cast<const char*>(info->data) + sizeof count;
+    for (int32_t i = 0; i < count; ++i) {
+        const char* record = records + static_cast<size_t>(i) * sizeof(DirectoryEntry);
+        size_t length = strnlen(record, sizeof(DirectoryEntry));
+        EXPECT_LT(length, sizeof(DirectoryEntry));
+        EXPECT_TRUE(std::all_of(record + length, record + sizeof(DirectoryEntry), [](char c) { return c == 0; }))
+            << record;
+        names.emplace_back(record, length);
+    }
+    return names;
+}
+
+// The names that `kivoPath` lists, or {"(null)"} when the listing fails.
+std::vector<std::string> List(const char* kivoPath)
+{
+    kivoapi_cmemoryinfo* info = kivoapi_call_file_read_directory(kivoPath, 1);
+    if (info == nullptr) {
+        return {"(null)"};
+    }
+    std::vector<std::string> names = Names(info);
+    kivoapi_cmemoryinfo_dispose(info);
+    EXPECT_EQ(info->data, nullptr);
+    kivoapi_cmemoryinfo_delete(info);
+    return names;
+}
+
+class DirectoryListing : public ::testing::Test {
+protected:
+    void Make(const std::vector<std::string>& names) const
+    {
+        for (const std::string& name : names) {
+            root_.dir().WriteFile("APPS/KIVOFRMS/" + name, "");
+        }
+    }
+
+    ScopedKivoRoot root_;
+    std::string apps_ = root_.dir().MakeDir("APPS/KIVOFRMS");
+};
+
+TEST_F(DirectoryListing, GivesACountAndOneZeroPaddedRecordPerEntry)
+{
+    Make({"SHELL.EX2", "README.TXT"});
+    root_.dir().MakeDir("APPS/KIVOFRMS/PAINT.APP");
+    EXPECT_EQ(List("/APPS/KIVOFRMS"), (std::vector<std::string>{"PAINT.APP", "README.TXT", "SHELL.EX2"}));
+}
+
+TEST_F(DirectoryListing, SortsNamesByteByByte)
+{
+    Make({"B", "a", "A.EX2", "\xC3\xA9.EX2", "AB", "A", "A.EX", "_"});
+    EXPECT_EQ(List("/APPS/KIVOFRMS"),
+              (std::vector<std::string>{"A", "A.EX", "A.EX2", "AB", "B", "_", "a", "\xC3\xA9.EX2"}));
+}
+
+TEST_F(DirectoryListing, LeavesOutNamesThatDoNotFitARecord)
+{
+    std::string longest(23, 'K');
+    Make({longest, std::string(24, 'L'), std::string(255, 'M')});
+    EXPECT_EQ(List("/APPS/KIVOFRMS"), std::vector<std::string>{longest});
+}
+
+TEST_F(DirectoryListing, ListsAnEmptyFolderWithoutDotEntries)
+{
+    kivoapi_cmemoryinfo* info = kivoapi_call_file_read_directory("/APPS/KIVOFRMS", 1);
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(info->data, nullptr);
+    EXPECT_TRUE(Names(info).empty());
+    kivoapi_cmemoryinfo_dispose(info);
+    kivoapi_cmemoryinfo_delete(info);
+    kivoapi_cmemoryinfo_dispose(nullptr);
+    kivoapi_cmemoryinfo_delete(nullptr);
+}
+
+TEST_F(DirectoryListing, ListsLargeFoldersCompletelyAndInOrder)
+{
+    // Shared prefixes, bytes above 127, names that are prefixes of others, more than one read's worth.
+    const std::string prefixes[] = {"PROGRAM", "a", "\xC3\xA9", "Z.", ""};
+    const std::string suffixes[] = {".EX2", ".APP", ""};
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20000; ++i) {
+        std::string name = prefixes[i % 5] + std::to_string(i * 7919 % 20000) + suffixes[i % 3];
+        int file = open((apps_ + "/" + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(file, 0);
+        close(file);
+        expected.push_back(name);
+    }
+    // std::string compares bytes as unsigned, as the listing must.
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(List("/APPS/KIVOFRMS"), expected);
+}
+
+TEST_F(DirectoryListing, FollowsLinksInsideTheRootButNeverClimbsOutOfIt)
+{
+    TempDir outside;
+    outside.WriteFile("LINKED.EX2", "");
+    ASSERT_EQ(symlink(outside.path().c_str(), (root_.path() + "/APPS/ELSEWHERE").c_str()), 0);
+    EXPECT_EQ(List("/APPS/ELSEWHERE"), std::vector<std::string>{"LINKED.EX2"});
+    EXPECT_EQ(List("/../.."), std::vector<std::string>{"APPS"});
+    EXPECT_EQ(List("/APPS/KIVOFRMS/../../.."), std::vector<std::string>{"APPS"});
+}
+
+TEST_F(DirectoryListing, IsNullForWhatCannotBeListed)
+{
+    Make({"SHELL.EX2"});
+    const char* cases[] = {"/APPS/MISSING", "/APPS/KIVOFRMS/SHELL.EX2", "/APPS/KIVOFRMS/SHELL.EX2/", "", nullptr};
+    for (const char* kivoPath : cases) {
+        EXPECT_EQ(kivoapi_call_file_read_directory(kivoPath, 1), nullptr)
+            << (kivoPath != nullptr ? kivoPath : "(null)");
+    }
+}
+
+TEST_F(DirectoryListing, IsNullForAFolderWithoutReadPermission)
+{
+    Make({"SHELL.EX2"});
+    std::string locked = root_.dir().MakeDir("APPS/LOCKED");
+    root_.dir().WriteFile("APPS/LOCKED/HIDDEN.EX2", "");
+    for (const std::string& folder : {root_.path(), root_.path() + "/APPS", apps_}) {
+        chmod(folder.c_str(), 0755);
+    }
+    chmod(locked.c_str(), 0700);
+    // Root reads every folder, so the check runs as an unprivileged user in a child.
+    ChildOutcome outcome = RunInChild([&] {
+        if (geteuid() == 0) {
+            if (chown(locked.c_str(), 0, 0) != 0 || setgid(65534) != 0 || setuid(65534) != 0) {
+                printf("cannot drop privileges\n");
+                return;
+            }
+        } else {
+            chmod(locked.c_str(), 0);
+        }
+        kivoapi_cmemoryinfo* readable = kivoapi_call_file_read_directory("/APPS/KIVOFRMS", 1);
+        printf("readable=%s locked=%s\n", readable != nullptr ? "listed" : "null",
+               kivoapi_call_file_read_directory("/APPS/LOCKED", 1) != nullptr ? "listed" : "null");
+        kivoapi_cmemoryinfo_dispose(readable);
+        kivoapi_cmemoryinfo_delete(readable);
+    });
+    if (outcome.output == "cannot drop privileges\n") {
+        GTEST_SKIP() << "this machine does not let the test drop to an unprivileged user";
+    }
+    EXPECT_EQ(outcome.output, "readable=listed locked=null\n");
+    EXPECT_EQ(outcome.exitStatus, 0);
+}
+
+} // namespace
+} // namespace kivo::test

@@ -1,0 +1,88 @@
+// Kivo paths map lexically into the root folder and never name a host file outside it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "hosted/os/KivoRoot.h"
+#include "tests/os/OsTestSupport.h"
+
+namespace kivo::test {
+namespace {
+
+std::string Mapped(const char* kivoPath)
+{
+    HostPath hostPath;
+    return MapKivoPath(kivoPath, hostPath) ? std::string(hostPath.text, hostPath.length) : "(failed)";
+}
+
+TEST(KivoRoot, ResolvesPathsInsideTheRoot)
+{
+    ScopedKivoRoot root;
+    const std::string r = root.path();
+    struct Case {
+        const char* kivoPath;
+        std::string hostPath;
+    };
+    const Case cases[] = {
+        {"/APPS/KIVOFRMS/X.EX2", r + "/APPS/KIVOFRMS/X.EX2"},
+        {"/", r},
+        {"//APPS/./KIVOFRMS", r + "/APPS/KIVOFRMS"},
+        {"/APPS//KIVOFRMS///", r + "/APPS/KIVOFRMS"},
+        {"/../../etc/passwd", r + "/etc/passwd"},
+        {"/APPS/../../x", r + "/x"},
+        {"/APPS/KIVOFRMS/../../../..", r},
+        {"/A/B/../C/./../D", r + "/A/D"},
+        {"APPS/KIVOFRMS", r + "/APPS/KIVOFRMS"},
+        {"../etc/passwd", r + "/etc/passwd"},
+        {"..", r},
+        {".", r},
+        {"/.../..a/a..", r + "/.../..a/a.."},
+        {"/A;touch PWNED.EX2", r + "/A;touch PWNED.EX2"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Mapped(c.kivoPath), c.hostPath) << c.kivoPath;
+    }
+}
+
+TEST(KivoRoot, FailsForNoPathAndForPathsTooLongForTheHost)
+{
+    ScopedKivoRoot root;
+    EXPECT_EQ(Mapped(nullptr), "(failed)");
+    EXPECT_EQ(Mapped(""), "(failed)");
+    std::string tooLong = "/" + std::string(PATH_MAX, 'A');
+    EXPECT_EQ(Mapped(tooLong.c_str()), "(failed)");
+    // Parts that ".." takes back never count against the length.
+    std::string undone;
+    for (int i = 0; i < 2000; ++i) {
+        undone += "/ABC/..";
+    }
+    EXPECT_EQ(Mapped((undone + "/X").c_str()), root.path() + "/X");
+}
+
+TEST(KivoRoot, TakesTheRootFromTheSettingOrElseTheBuildsDemoRoot)
+{
+    ScopedKivoRoot root;
+    struct Case {
+        const char* setting;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {nullptr, std::string(KIVO_DEFAULT_ROOT) + "/APPS"},
+        {"", std::string(KIVO_DEFAULT_ROOT) + "/APPS"},
+        {"/srv/kivo/", "/srv/kivo/APPS"},
+        {"/", "/APPS"},
+        {"relative/root", "relative/root/APPS"},
+    };
+    for (const Case& c : cases) {
+        if (c.setting == nullptr) {
+            unsetenv("KIVO_ROOT");
+        } else {
+            setenv("KIVO_ROOT", c.setting, 1);
+        }
+        EXPECT_EQ(Mapped("/APPS"), c.expected) << (c.setting != nullptr ? c.setting : "(unset)");
+    }
+}
+
+} // namespace
+} // namespace kivo::test

@@ -1,0 +1,140 @@
+// Finding the default face: KIVO_FONT first, then the usual places, fontconfig last.
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "hosted/render/Canvas.h"
+#include "hosted/render/FontLocator.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+
+namespace kivo::test {
+namespace {
+
+const char* const kSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+const char* const kMono = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
+// Sets KIVO_FONT for the test's length and restores what was there.
+class FontVariable {
+public:
+    explicit FontVariable(const std::string& value)
+    {
+        const char* old = std::getenv("KIVO_FONT");
+        had_ = old != nullptr;
+        if (had_) {
+            old_ = old;
+        }
+        setenv("KIVO_FONT", value.c_str(), 1);
+    }
+    ~FontVariable()
+    {
+        if (had_) {
+            setenv("KIVO_FONT", old_.c_str(), 1);
+        } else {
+            unsetenv("KIVO_FONT");
+        }
+    }
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+int32_t WidthOf(const Font& font, const char* text)
+{
+    std::vector<uint32_t> codes(text, text + std::char_traits<char>::length(text));
+    return TextWidth(font, codes.data(), static_cast<int32_t>(codes.size()));
+}
+
+TEST(FontSearchTest, KivoFontNamesTheFaceAndBadNamesFallBack)
+{
+    if (access(kSans, R_OK) != 0 || access(kMono, R_OK) != 0) {
+        GTEST_SKIP() << "DejaVu Sans and Sans Mono are not installed";
+    }
+    TempDir temp;
+    std::string notAFont = temp.WriteFile("junk.ttf", "not a font at all");
+    FontHandle sans;
+    {
+        FontVariable variable(kSans);
+        sans = OpenDefaultFont(14);
+    }
+    ASSERT_NE(sans, nullptr);
+    int32_t sansWidth = WidthOf(*sans, "iiiiiiii");
+    {
+        FontVariable variable(kMono);
+        FontHandle mono = OpenDefaultFont(14);
+        ASSERT_NE(mono, nullptr);
+        EXPECT_NE(WidthOf(*mono, "iiiiiiii"), sansWidth) << "the named face is the one used";
+    }
+    for (const std::string& bad : {temp.path() + "/missing.ttf", notAFont, temp.path(), std::string()}) {
+        FontVariable variable(bad);
+        FontHandle fallback = OpenDefaultFont(14);
+        ASSERT_NE(fallback, nullptr) << "KIVO_FONT=" << bad;
+        EXPECT_EQ(WidthOf(*fallback, "iiiiiiii"), sansWidth) << "KIVO_FONT=" << bad;
+    }
+}
+
+TEST(FontSearchTest, PlacesAreTriedInOrder)
+{
+    if (access(kSans, R_OK) != 0) {
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    }
+    TempDir temp;
+    std::string missing = temp.path() + "/missing.ttf";
+    std::string notAFont = temp.WriteFile("junk.ttf", "not a font at all");
+    const char* places[] = {missing.c_str(), notAFont.c_str(), kSans};
+    FontSearch search;
+    search.places = places;
+    search.placeCount = 3;
+    search.askFontconfig = false;
+    EXPECT_NE(OpenFirstFont(search, 14), nullptr);
+    search.placeCount = 2;
+    EXPECT_EQ(OpenFirstFont(search, 14), nullptr) << "no usable place and fontconfig not asked";
+}
+
+// In a child: fontconfig keeps a few bytes of its configuration unreleased for good, which the leak
+// check of this process would report.
+TEST(FontSearchTest, FontconfigIsTheLastResort)
+{
+    TempDir temp;
+    std::string missing = temp.path() + "/missing.ttf";
+    ChildOutcome outcome = RunInChild([&] {
+        if (dlopen("libfontconfig.so.1", RTLD_LAZY) == nullptr) {
+            printf("no fontconfig");
+            return;
+        }
+        const char* places[] = {missing.c_str()};
+        FontSearch search;
+        search.named = missing.c_str();
+        search.places = places;
+        search.placeCount = 1;
+        FontHandle font = OpenFirstFont(search, 14);
+        printf("%s", font != nullptr && WidthOf(*font, "Kivo") > 0 ? "found" : "none");
+    });
+    if (outcome.output == "no fontconfig") {
+        GTEST_SKIP() << "fontconfig is not installed";
+    }
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+    EXPECT_EQ(outcome.output, "found");
+}
+
+TEST(FontSearchTest, HeightsOutsideALineOfTextAreRefused)
+{
+    for (int32_t height : {0, -1, 100000}) {
+        EXPECT_EQ(OpenDefaultFont(height), nullptr) << height;
+    }
+    FontHandle small = OpenDefaultFont(6);
+    FontHandle large = OpenDefaultFont(40);
+    ASSERT_NE(small, nullptr);
+    ASSERT_NE(large, nullptr);
+    EXPECT_LT(LineHeight(*small), LineHeight(*large));
+}
+
+} // namespace
+} // namespace kivo::test
