@@ -20,19 +20,17 @@ public:
 
     ~Pointer() { Unset(); }
 
-    // Shares the object through the counter it carries; manage is left as it is.
+    // Shares the object through the counter it carries; manage is left as it is. The new share is
+    // taken before the old one goes: the old object may hold the only other share of the new one.
     Pointer& operator=(T* object)
     {
-        // Re-assigning the held object would destroy it before taking it again.
-        if (object != nullptr && object == pointer) {
-            return *this;
+        int32_t* counter = object != nullptr ? &object->refCount : nullptr;
+        if (counter != nullptr) {
+            ++*counter;
         }
         Unset();
         pointer = object;
-        if (object != nullptr) {
-            refCount = &object->refCount;
-            ++*refCount;
-        }
+        refCount = counter;
         return *this;
     }
 

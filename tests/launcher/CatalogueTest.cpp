@@ -1,11 +1,11 @@
 // The catalogue against crafted listings: suffixes, listing order, duplicates, growth, failures.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <string>
 #include <vector>
 
 #include "launcher/Catalogue.h"
+#include "tests/support/TestName.h"
 #include "tests/launcher/FakeKivoAPI.h"
 
 namespace kivo::test {
@@ -78,13 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
         ListingCase{"duplicates", {"TWICE.EX2", "TWICE.EX2"}, {"TWICE.EX2", "TWICE.EX2"}},
         ListingCase{"empty folder", {}, {}},
         ListingCase{"more than sixteen", Numbered(40), Numbered(40)}),
-    [](const ::testing::TestParamInfo<ListingCase>& info) {
-        std::string name = info.param.what;
-        for (char& c : name) {
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        }
-        return name;
-    });
+    [](const ::testing::TestParamInfo<ListingCase>& param) { return TestName(param.param.what); });
 
 TEST_F(CatalogueTest, ReadsTheApplicationFolderOnceAndReleasesTheListing)
 {

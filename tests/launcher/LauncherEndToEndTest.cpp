@@ -4,9 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <filesystem>
 
+#include "tests/support/TestName.h"
 #include "tests/launcher/LauncherRun.h"
 
 namespace kivo::test {
@@ -148,13 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The button shows the name; the start asks for '?' where its codes are above 127.
                       LaunchCase{"wide codes", {"CAF\xC3\x89.EX2", "CAF?.EX2"}, "CAF\xC3\x89.EX2", "CAF?.EX2", "CAF\xC3\x89.EX2"},
                       LaunchCase{"shell characters", {"A;B $(x) 'q'.EX2"}, "A;B $(x) 'q'.EX2", "A;B $(x) 'q'.EX2", ""}),
-    [](const ::testing::TestParamInfo<LaunchCase>& info) {
-        std::string name = info.param.what;
-        for (char& c : name) {
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        }
-        return name;
-    });
+    [](const ::testing::TestParamInfo<LaunchCase>& param) { return TestName(param.param.what); });
 
 } // namespace
 } // namespace kivo::test
