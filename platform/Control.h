@@ -12,8 +12,13 @@
 #include "platform/EventArgs.h"
 #include "platform/String.h"
 
+namespace kivo {
+struct ToolkitAccess;
+} // namespace kivo
+
 namespace System::Kivo::Forms {
 
+class Form;
 class Graphics;
 
 class Control : public Object {
@@ -66,6 +71,14 @@ public:
 
     // Subscribes a handler to the click event; the first subscription creates the list.
     void add_Click(Pointer<Delegate> handler);
+
+private:
+    friend struct kivo::ToolkitAccess;
+
+    // The toolkit's own state, kept small: a launcher makes one button per entry.
+    // The form whose Controls holds this control; it clears this when it lets go of the control.
+    Form* parent_ = nullptr;
+    uint8_t flags_ = 0;
 };
 
 // The list is made on the first subscription; a list that cannot be had leaves Click empty, and the

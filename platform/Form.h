@@ -5,6 +5,10 @@
 #include "core/Pointer.h"
 #include "platform/Control.h"
 
+namespace kivo {
+class FormWindow;
+} // namespace kivo
+
 namespace System::Kivo::Forms {
 
 class Form : public Control {
@@ -33,7 +37,11 @@ public:
     double get_Opacity();
 
 private:
+    friend struct kivo::ToolkitAccess;
+
     double opacity_ = 1.0;
+    // The window that shows the form, while it is shown.
+    kivo::FormWindow* window_ = nullptr;
 };
 
 } // namespace System::Kivo::Forms

@@ -1,13 +1,33 @@
 // The display without a window system: a virtual screen with a plain desktop behind the windows.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
+#include "hosted/render/Canvas.h"
 #include "hosted/toolkit/Display.h"
 
 namespace kivo {
 
 // The screen's size comes from KIVO_SCREEN ("WxH", 1024x768 when unset).
 std::unique_ptr<Display> OpenHeadlessDisplay();
+
+struct ScreenSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// A screen of the given size, for tests.
+std::unique_ptr<Display> OpenHeadlessDisplay(ScreenSize size);
+
+// Whether `display` is the headless one, which nobody sees.
+bool IsHeadlessDisplay(const Display& display);
+
+// What a KIVO_SCREEN value asks for; 1024x768 when it is null or not "WxH" with both from 1 to 16384.
+ScreenSize ParseScreenSize(const char* value);
+
+// The screen as it looks now: the desktop with every window over it at its opacity. Null when
+// `display` is not the headless one. The canvas stays the display's and changes with the next call.
+const Canvas* ComposeHeadlessScreen(Display& display);
 
 } // namespace kivo

@@ -2,7 +2,6 @@
 #include "tests/launcher/LauncherRun.h"
 
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 namespace kivo::test {
@@ -53,26 +52,53 @@ ChildOutcome LauncherRun::Run(const std::string& script, const std::vector<std::
     return RunProgram(argv, Environment(script));
 }
 
+namespace {
+
+// Splits `TYPE "TEXT" REST` after the given type; the text's quotes and backslashes are escaped.
+bool SplitLine(const std::string& line, const std::string& type, std::string& text, std::istringstream& rest)
+{
+    std::string prefix = type + " \"";
+    if (line.compare(0, prefix.size(), prefix) != 0) {
+        return false;
+    }
+    size_t i = prefix.size();
+    text.clear();
+    for (; i < line.size() && line[i] != '"'; ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) {
+            ++i;
+        }
+        text += line[i];
+    }
+    if (i >= line.size()) {
+        return false;
+    }
+    rest.str(line.substr(i + 1));
+    return true;
+}
+
+} // namespace
+
 WindowDump LauncherRun::ReadDump() const
 {
     WindowDump dump;
     std::istringstream lines(ReadFile(dumpPath()));
-    const std::regex form(R"re(System\.Kivo\.Forms\.Form "(.*)" (-?\d+) (-?\d+) (-?\d+) (-?\d+) opacity=(\S+))re");
-    const std::regex button(R"re(  System\.Kivo\.Forms\.Button "(.*)" (-?\d+) (-?\d+) (-?\d+) (-?\d+))re");
     std::string line;
-    std::smatch match;
     while (std::getline(lines, line)) {
-        if (std::regex_match(line, match, form)) {
-            dump.found = true;
-            dump.title = match[1];
-            dump.x = std::stoi(match[2]);
-            dump.y = std::stoi(match[3]);
-            dump.width = std::stoi(match[4]);
-            dump.height = std::stoi(match[5]);
-            dump.opacity = match[6];
-        } else if (std::regex_match(line, match, button)) {
-            dump.buttons.push_back({match[1], std::stoi(match[2]), std::stoi(match[3]), std::stoi(match[4]),
-                                    std::stoi(match[5])});
+        std::string text;
+        std::istringstream rest;
+        if (SplitLine(line, "System.Kivo.Forms.Form", text, rest)) {
+            std::string opacity;
+            if (rest >> dump.x >> dump.y >> dump.width >> dump.height >> opacity &&
+                opacity.compare(0, 8, "opacity=") == 0) {
+                dump.found = true;
+                dump.title = text;
+                dump.opacity = opacity.substr(8);
+            }
+        } else if (SplitLine(line, "  System.Kivo.Forms.Button", text, rest)) {
+            WindowDump::Button button{text, 0, 0, 0, 0};
+            if (rest >> button.x >> button.y >> button.width >> button.height) {
+                dump.buttons.push_back(button);
+            }
         }
     }
     return dump;

@@ -1,0 +1,188 @@
+// The loop of Application::Run: the display's events and the event script, delivered to one form.
+#include "hosted/toolkit/EventLoop.h"
+
+#include <cstdio>
+#include <new>
+
+#include "hosted/toolkit/Messages.h"
+#include "hosted/toolkit/ScriptPlayer.h"
+#include "hosted/toolkit/StopSignals.h"
+#include "hosted/toolkit/ToolkitAccess.h"
+#include "hosted/toolkit/TreeDump.h"
+
+namespace kivo {
+
+namespace {
+
+using System::Kivo::Forms::KeyEventArgs;
+using System::Kivo::Forms::Keys;
+using System::Kivo::Forms::MouseButton;
+using System::Kivo::Forms::MouseEventArgs;
+
+// Events taken at once before the window is drawn again.
+constexpr int kBurst = 256;
+
+MouseButton ToMouseButton(int32_t button)
+{
+    switch (button) {
+    case 1:
+        return MouseButton::Left;
+    case 2:
+        return MouseButton::Middle;
+    case 3:
+        return MouseButton::Right;
+    default:
+        return MouseButton::None;
+    }
+}
+
+Keys ToKeys(Key key)
+{
+    switch (key) {
+    case Key::Tab:
+        return Keys::Tab;
+    case Key::Enter:
+        return Keys::Enter;
+    case Key::Space:
+        return Keys::Space;
+    case Key::Escape:
+        return Keys::Escape;
+    case Key::Up:
+        return Keys::Up;
+    case Key::Down:
+        return Keys::Down;
+    case Key::Left:
+        return Keys::Left;
+    case Key::Right:
+        return Keys::Right;
+    case Key::Home:
+        return Keys::Home;
+    case Key::End:
+        return Keys::End;
+    default:
+        return Keys::None;
+    }
+}
+
+void WriteEndFiles(FormWindow& window, Display& display, const ToolkitSettings& settings)
+{
+    window.Repaint();
+    if (!settings.screenshot.empty() && !display.Screenshot(settings.screenshot.c_str())) {
+        fprintf(stderr, "kivo: cannot write the screenshot \"%s\"\n", settings.screenshot.c_str());
+    }
+    if (!settings.dump.empty() && !WriteTreeDump(window.form(), settings.dump.c_str())) {
+        fprintf(stderr, "kivo: cannot write the dump \"%s\"\n", settings.dump.c_str());
+    }
+}
+
+} // namespace
+
+void EventLoop::Pump(int32_t timeoutMs)
+{
+    DisplayEvent event;
+    if (!display_.WaitEvent(event, timeoutMs)) {
+        return;
+    }
+    Deliver(event);
+    for (int i = 0; i < kBurst && !Ended() && display_.WaitEvent(event, 0); ++i) {
+        Deliver(event);
+    }
+}
+
+void EventLoop::Deliver(const DisplayEvent& event)
+{
+    using Kind = DisplayEvent::Kind;
+    switch (event.kind) {
+    case Kind::MouseDown:
+        SendMouse(kMessageMouseDown, event.x, event.y, ToMouseButton(event.button));
+        break;
+    case Kind::MouseUp:
+        SendMouse(kMessageMouseUp, event.x, event.y, ToMouseButton(event.button));
+        break;
+    case Kind::MouseMove:
+        SendMouse(kMessageMouseMove, event.x, event.y, ToMouseButton(event.button));
+        break;
+    case Kind::KeyDown:
+        SendKey(kMessageKeyDown, event.key, event.shift);
+        break;
+    case Kind::KeyUp:
+        SendKey(kMessageKeyUp, event.key, event.shift);
+        break;
+    case Kind::Close:
+        SendClose();
+        break;
+    case Kind::Expose:
+        window_.Invalidate(event.area);
+        break;
+    case Kind::Quit:
+        stopped_ = true;
+        break;
+    }
+}
+
+void EventLoop::SendMouse(unsigned int message, int32_t x, int32_t y, MouseButton button)
+{
+    Pointer<System::EventArgs> e(new (std::nothrow) MouseEventArgs(x, y, button));
+    if (e.pointer != nullptr) {
+        window_.form().WndProc(message, e);
+    }
+}
+
+void EventLoop::SendKey(unsigned int message, Key key, bool shift)
+{
+    Keys code = ToKeys(key);
+    if (code == Keys::None) {
+        return;
+    }
+    Pointer<System::EventArgs> e(new (std::nothrow) KeyEventArgs(code, shift));
+    if (e.pointer != nullptr) {
+        window_.form().WndProc(message, e);
+    }
+}
+
+void EventLoop::SendClose()
+{
+    window_.form().WndProc(kMessageClose, Pointer<System::EventArgs>(new (std::nothrow) System::EventArgs()));
+}
+
+void RunForm(System::Kivo::Forms::Form& form, ToolkitSession& session)
+{
+    Display& display = session.DisplayOrExit();
+    // Blocked from here on, the stop signals wait for the loop instead of ending the process.
+    StopSignalDescriptor();
+    form.Create();
+    FormWindow* window = ToolkitAccess::Window(form);
+    if (window == nullptr) {
+        fprintf(stderr, "kivo: out of memory for the window\n");
+        return;
+    }
+    // A handler that runs the form again from inside its own loop gets nothing: the outer loop has it.
+    if (window->Running()) {
+        return;
+    }
+    window->SetRunning(true);
+    form.Show();
+    if (!window->Shown()) {
+        fprintf(stderr, "kivo: the display cannot make the window\n");
+    } else {
+        EventLoop loop(*window, display);
+        // The one window shown takes the input until the loop ends.
+        form.WndProc(kMessageActivate, Pointer<System::EventArgs>(new (std::nothrow) System::EventArgs()));
+        window->Repaint();
+        const ToolkitSettings& settings = session.settings();
+        if (!settings.events.empty()) {
+            PlayScript(loop, settings.events);
+        } else {
+            while (!loop.Ended()) {
+                loop.Pump(-1);
+                window->Repaint();
+            }
+        }
+        WriteEndFiles(*window, display, settings);
+        form.WndProc(kMessageDeactivate, Pointer<System::EventArgs>(new (std::nothrow) System::EventArgs()));
+    }
+    window->SetRunning(false);
+    form.Dispose();
+}
+
+} // namespace kivo

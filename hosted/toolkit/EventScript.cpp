@@ -1,0 +1,268 @@
+// The event script: input and checks played into the event loop, one command per line.
+#include "hosted/toolkit/EventScript.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <vector>
+
+#include "hosted/toolkit/StopSignals.h"
+
+namespace kivo {
+
+namespace {
+
+using Kind = ScriptCommand::Kind;
+
+constexpr size_t kReadChunk = 4096;
+
+struct KeyName {
+    std::string_view name;
+    Key key;
+    bool shift;
+};
+
+constexpr KeyName kKeyNames[] = {
+    {"Tab", Key::Tab, false},
+    {"Shift+Tab", Key::Tab, true},
+    {"Enter", Key::Enter, false},
+    {"Space", Key::Space, false},
+    {"Up", Key::Up, false},
+    {"Down", Key::Down, false},
+    {"Left", Key::Left, false},
+    {"Right", Key::Right, false},
+    {"Home", Key::Home, false},
+    {"End", Key::End, false},
+    {"Escape", Key::Escape, false},
+};
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::vector<std::string_view> Words(std::string_view text)
+{
+    std::vector<std::string_view> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && IsBlank(text[i])) {
+            ++i;
+        }
+        size_t begin = i;
+        while (i < text.size() && !IsBlank(text[i])) {
+            ++i;
+        }
+        if (i > begin) {
+            words.push_back(text.substr(begin, i - begin));
+        }
+    }
+    return words;
+}
+
+bool ParseNumber(std::string_view word, int32_t& value)
+{
+    const char* end = word.data() + word.size();
+    auto [last, error] = std::from_chars(word.data(), end, value);
+    return error == std::errc() && last == end;
+}
+
+ScriptCommand Unknown()
+{
+    ScriptCommand command;
+    command.kind = Kind::Unknown;
+    return command;
+}
+
+ScriptCommand ParsePoint(Kind kind, std::string_view arguments)
+{
+    std::vector<std::string_view> words = Words(arguments);
+    ScriptCommand command;
+    command.kind = kind;
+    if (words.size() != 2 || !ParseNumber(words[0], command.x) || !ParseNumber(words[1], command.y)) {
+        return Unknown();
+    }
+    return command;
+}
+
+ScriptCommand ParseKey(std::string_view arguments)
+{
+    std::vector<std::string_view> words = Words(arguments);
+    for (const KeyName& name : kKeyNames) {
+        if (words.size() == 1 && words[0] == name.name) {
+            ScriptCommand command;
+            command.kind = Kind::Key;
+            command.key = name.key;
+            command.shift = name.shift;
+            return command;
+        }
+    }
+    return Unknown();
+}
+
+ScriptCommand ParseWait(std::string_view arguments)
+{
+    std::vector<std::string_view> words = Words(arguments);
+    ScriptCommand command;
+    command.kind = Kind::Wait;
+    if (words.size() != 1 || !ParseNumber(words[0], command.milliseconds) || command.milliseconds < 0) {
+        return Unknown();
+    }
+    return command;
+}
+
+// The rest of the line exactly, for a file; it must name one.
+ScriptCommand ParseFile(Kind kind, std::string_view rest)
+{
+    if (rest.empty()) {
+        return Unknown();
+    }
+    ScriptCommand command;
+    command.kind = kind;
+    command.text = std::string(rest);
+    return command;
+}
+
+} // namespace
+
+ScriptCommand ParseScriptLine(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    size_t first = 0;
+    while (first < line.size() && IsBlank(line[first])) {
+        ++first;
+    }
+    line.remove_prefix(first);
+    if (line.empty() || line.front() == '#') {
+        return ScriptCommand{};
+    }
+    size_t space = line.find(' ');
+    std::string_view word = line.substr(0, space);
+    // After the one space that ends the command word: the rest of the line, exactly.
+    bool hasRest = space != std::string_view::npos;
+    std::string_view rest = hasRest ? line.substr(space + 1) : std::string_view();
+    if (word == "click" && hasRest) {
+        ScriptCommand command;
+        command.kind = Kind::Click;
+        command.text = std::string(rest);
+        return command;
+    }
+    if (word == "clickat") {
+        return ParsePoint(Kind::ClickAt, rest);
+    }
+    if (word == "press") {
+        return ParsePoint(Kind::Press, rest);
+    }
+    if (word == "release") {
+        return ParsePoint(Kind::Release, rest);
+    }
+    if (word == "move") {
+        return ParsePoint(Kind::Move, rest);
+    }
+    if (word == "key") {
+        return ParseKey(rest);
+    }
+    if (word == "wait") {
+        return ParseWait(rest);
+    }
+    if (word == "screenshot") {
+        return ParseFile(Kind::Screenshot, rest);
+    }
+    if (word == "dump") {
+        return ParseFile(Kind::Dump, rest);
+    }
+    if (word == "close" && Words(rest).empty()) {
+        ScriptCommand command;
+        command.kind = Kind::Close;
+        return command;
+    }
+    return Unknown();
+}
+
+ScriptReader::~ScriptReader()
+{
+    if (ownsFd_) {
+        close(fd_);
+    }
+}
+
+bool ScriptReader::Open(const std::string& source)
+{
+    if (source == "-") {
+        fd_ = STDIN_FILENO;
+        ownsFd_ = false;
+        return true;
+    }
+    fd_ = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    ownsFd_ = fd_ >= 0;
+    return fd_ >= 0;
+}
+
+// Waits until the script has more to read or a stop signal comes; false on the signal.
+bool ScriptReader::Fill()
+{
+    int stop = StopSignalDescriptor();
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {stop, POLLIN, 0}};
+    while (true) {
+        int ready = poll(fds, stop >= 0 ? 2 : 1, -1);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready < 0) {
+            atEnd_ = true;
+            return true;
+        }
+        if ((fds[1].revents & POLLIN) != 0 && TakeStopSignal()) {
+            return false;
+        }
+        if (fds[0].revents != 0) {
+            break;
+        }
+    }
+    char chunk[kReadChunk];
+    ssize_t got = -1;
+    do {
+        got = read(fd_, chunk, sizeof chunk);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        atEnd_ = true;
+        return true;
+    }
+    buffer_.append(chunk, static_cast<size_t>(got));
+    return true;
+}
+
+ScriptReader::Status ScriptReader::Next(std::string& line)
+{
+    if (fd_ < 0) {
+        return Status::End;
+    }
+    while (true) {
+        size_t end = buffer_.find('\n', start_);
+        if (end != std::string::npos) {
+            line.assign(buffer_, start_, end - start_);
+            start_ = end + 1;
+            return Status::Line;
+        }
+        if (atEnd_) {
+            if (start_ < buffer_.size()) {
+                line.assign(buffer_, start_, std::string::npos);
+                start_ = buffer_.size();
+                return Status::Line;
+            }
+            return Status::End;
+        }
+        buffer_.erase(0, start_);
+        start_ = 0;
+        if (!Fill()) {
+            return Status::Stopped;
+        }
+    }
+}
+
+} // namespace kivo

@@ -1,0 +1,140 @@
+// A top-level window: its frame, its children, its window's life and its painting.
+#include "platform/Form.h"
+
+#include <cmath>
+#include <new>
+
+#include "hosted/toolkit/ControlCollection.h"
+#include "hosted/toolkit/FormPainter.h"
+#include "hosted/toolkit/FormWindow.h"
+#include "hosted/toolkit/FrameMetrics.h"
+#include "hosted/toolkit/ToolkitAccess.h"
+#include "hosted/toolkit/ToolkitSession.h"
+
+namespace System::Kivo::Forms {
+
+using kivo::FormWindow;
+using kivo::ToolkitAccess;
+
+Form::Form()
+{
+    ToolkitAccess::Set(*this, kivo::kIsForm, true);
+    Controls = new (std::nothrow) kivo::ControlCollection(*this);
+}
+
+Form::~Form()
+{
+    delete ToolkitAccess::Window(*this);
+    // Someone else may still hold the list: it must not point back at this form.
+    auto* children = dynamic_cast<kivo::ControlCollection*>(Controls.pointer);
+    if (children != nullptr) {
+        children->Detach();
+    }
+}
+
+String Form::get_TypeName()
+{
+    return String("System.Kivo.Forms.Form", -1);
+}
+
+void Form::Hide()
+{
+    FormWindow* window = ToolkitAccess::Window(*this);
+    if (window != nullptr) {
+        window->Hide();
+    }
+}
+
+void Form::Create()
+{
+    if (ToolkitAccess::Window(*this) != nullptr) {
+        return;
+    }
+    kivo::ToolkitSession* session = kivo::Session();
+    if (session != nullptr) {
+        // The window state registers itself with the form, which owns it from then on.
+        new (std::nothrow) FormWindow(*this, session->DisplayOrExit());
+    }
+}
+
+void Form::Dispose()
+{
+    FormWindow* window = ToolkitAccess::Window(*this);
+    if (window == nullptr) {
+        return;
+    }
+    // Within the loop, handlers further up still use the window: the loop lets go of it when it ends.
+    if (window->Running()) {
+        window->RequestClose();
+        return;
+    }
+    delete window;
+}
+
+int Form::NCHitTest(int x, int y)
+{
+    return static_cast<int>(kivo::HitTestFrame(*this, x, y));
+}
+
+void Form::OnPaint()
+{
+    FormWindow* window = ToolkitAccess::Window(*this);
+    if (window == nullptr) {
+        return;
+    }
+    if (!window->Painting()) {
+        window->InvalidateAll();
+        return;
+    }
+    Erase();
+    kivo::Rect area = window->PaintArea();
+    kivo::Canvas& canvas = window->PaintCanvas();
+    kivo::PaintTarget target{&canvas, window->PaintFont(), area};
+    kivo::PointerState& pointer = window->pointer();
+    kivo::FrameLook look{pointer.closeBoxHot, pointer.closeBoxHeld && pointer.closeBoxInside};
+    kivo::Rect outer{0, 0, width, height};
+    kivo::PaintFrame(target, outer, kivo::TitleBarRect(*this), kivo::CloseBoxRect(*this), text, look);
+
+    kivo::ClientSpan span = kivo::ToClientSpan(*this, area);
+    auto* children = Controls.pointer;
+    if (span.right <= span.left || children == nullptr) {
+        return;
+    }
+    // Children outside the part drawn again cost a bounds test each and are not drawn.
+    for (int32_t i = 0; i < children->count; ++i) {
+        Control* child = children->items[i].pointer;
+        if (child == nullptr || !kivo::Meets(*child, span) || ToolkitAccess::Has(*child, kivo::kHidden)) {
+            continue;
+        }
+        Pointer<Control> hold(child);
+        child->OnPaint();
+        canvas.Clip(area);
+    }
+}
+
+void Form::Erase()
+{
+    FormWindow* window = ToolkitAccess::Window(*this);
+    if (window == nullptr || !window->Painting()) {
+        return;
+    }
+    kivo::PaintTarget target{&window->PaintCanvas(), window->PaintFont(), window->PaintArea()};
+    kivo::PaintClientBackground(target, kivo::ClientRect(*this));
+}
+
+// One window at a time gets input here; it looks the same either way.
+void Form::OnActivated(Pointer<EventArgs>) { }
+
+void Form::OnDeactivate(Pointer<EventArgs>) { }
+
+void Form::set_Opacity(double value)
+{
+    opacity_ = std::isnan(value) ? 1.0 : std::fmin(1.0, std::fmax(0.0, value));
+}
+
+double Form::get_Opacity()
+{
+    return opacity_;
+}
+
+} // namespace System::Kivo::Forms

@@ -1,0 +1,152 @@
+// How the toolkit's parts look: the frame of a form, its client area, buttons and plain controls.
+#include "hosted/toolkit/FormPainter.h"
+
+#include <algorithm>
+
+#include "hosted/toolkit/FormWindow.h"
+#include "hosted/toolkit/FrameMetrics.h"
+#include "hosted/toolkit/ToolkitAccess.h"
+
+namespace kivo {
+
+namespace {
+
+constexpr Argb kClientColor = 0xFFE6E6E6;
+constexpr Argb kBorderColor = 0xFF1C1F26;
+constexpr Argb kTitleBarColor = 0xFF2B303B;
+constexpr Argb kTitleTextColor = 0xFFF2F2F2;
+constexpr Argb kCloseBoxColor = 0xFF454C59;
+constexpr Argb kCloseBoxHotColor = 0xFFC8453C;
+constexpr Argb kCloseBoxPressedColor = 0xFF8E2A24;
+constexpr Argb kCloseMarkColor = 0xFFF2F2F2;
+constexpr Argb kButtonFaceColor = 0xFFF7F7F7;
+constexpr Argb kButtonHotFaceColor = 0xFFEAF1FB;
+constexpr Argb kButtonPressedFaceColor = 0xFFC9D0DA;
+constexpr Argb kButtonEdgeColor = 0xFF7C7C7C;
+constexpr Argb kButtonLightColor = 0xFFFFFFFF;
+constexpr Argb kButtonShadowColor = 0xFFB4B4B4;
+constexpr Argb kButtonDeepShadowColor = 0xFF8C8C8C;
+constexpr Argb kFocusColor = 0xFF2F6FD6;
+constexpr Argb kTextColor = 0xFF1A1A1A;
+
+constexpr int32_t kTextPadding = 4;
+constexpr int32_t kTitlePadding = 6;
+constexpr int32_t kCloseMarkLength = 8;
+
+enum class Align { Left, Center };
+
+// Text within `rect`, cut at its edges, vertically centred.
+void PaintText(const PaintTarget& target, Rect rect, const System::String& text, Argb color, Align align, int32_t shift)
+{
+    if (target.font == nullptr || text.pointer == nullptr || text.length == 0) {
+        return;
+    }
+    Rect clip = rect.Intersect(target.area);
+    if (clip.Empty()) {
+        return;
+    }
+    int32_t x = rect.x + kTextPadding;
+    if (align == Align::Center) {
+        int32_t width = TextWidth(*target.font, text.pointer, text.length);
+        if (width <= rect.width - 2 * kTextPadding) {
+            x = rect.x + (rect.width - width) / 2;
+        }
+    }
+    int32_t y = rect.y + (rect.height - LineHeight(*target.font)) / 2;
+    target.canvas->Clip(clip);
+    target.canvas->Text(*target.font, x + shift, y + shift, text.pointer, text.length, color);
+    target.canvas->Clip(target.area);
+}
+
+// Two crossing strokes, two pixels thick, centred in `box`.
+void PaintCloseMark(const PaintTarget& target, Rect box)
+{
+    int32_t left = box.x + (box.width - kCloseMarkLength) / 2;
+    int32_t top = box.y + (box.height - kCloseMarkLength) / 2;
+    for (int32_t i = 0; i < kCloseMarkLength; ++i) {
+        target.canvas->Fill(Rect{left + i, top + i, 2, 1}, kCloseMarkColor);
+        target.canvas->Fill(Rect{left + kCloseMarkLength - 1 - i, top + i, 2, 1}, kCloseMarkColor);
+    }
+}
+
+Rect Inset(Rect rect, int32_t by)
+{
+    return Rect{rect.x + by, rect.y + by, std::max(0, rect.width - 2 * by), std::max(0, rect.height - 2 * by)};
+}
+
+} // namespace
+
+void PaintFrame(
+    const PaintTarget& target, Rect outer, Rect titleBar, Rect closeBox, const System::String& title, FrameLook look)
+{
+    Canvas& canvas = *target.canvas;
+    canvas.Frame(outer, kBorderColor, titleBar.x - outer.x);
+    if (titleBar.Intersect(target.area).Empty()) {
+        return;
+    }
+    canvas.Fill(titleBar, kTitleBarColor);
+    Rect text{
+        titleBar.x + kTitlePadding - kTextPadding, titleBar.y, std::max(0, closeBox.x - titleBar.x), titleBar.height};
+    PaintText(target, text, title, kTitleTextColor, Align::Left, 0);
+    Argb box = look.closeBoxPressed ? kCloseBoxPressedColor : look.closeBoxHot ? kCloseBoxHotColor : kCloseBoxColor;
+    canvas.Fill(closeBox, box);
+    PaintCloseMark(target, closeBox);
+}
+
+void PaintClientBackground(const PaintTarget& target, Rect client)
+{
+    target.canvas->Fill(client, kClientColor);
+}
+
+void PaintButton(const PaintTarget& target, Rect rect, const System::String& text, ButtonLook look)
+{
+    Canvas& canvas = *target.canvas;
+    Argb face = look.pressed ? kButtonPressedFaceColor : look.hot ? kButtonHotFaceColor : kButtonFaceColor;
+    canvas.Fill(rect, face);
+    Rect inner = Inset(rect, 1);
+    if (look.pressed) {
+        canvas.Fill(Rect{inner.x, inner.y, inner.width, 1}, kButtonDeepShadowColor);
+        canvas.Fill(Rect{inner.x, inner.y, 1, inner.height}, kButtonDeepShadowColor);
+    } else {
+        canvas.Fill(Rect{inner.x, inner.y, inner.width, 1}, kButtonLightColor);
+        canvas.Fill(Rect{inner.x, inner.y, 1, inner.height}, kButtonLightColor);
+        canvas.Fill(Rect{inner.x, inner.y + inner.height - 1, inner.width, 1}, kButtonShadowColor);
+        canvas.Fill(Rect{inner.x + inner.width - 1, inner.y, 1, inner.height}, kButtonShadowColor);
+    }
+    if (look.focused) {
+        canvas.Frame(rect, kFocusColor, 2);
+    } else {
+        canvas.Frame(rect, kButtonEdgeColor, 1);
+    }
+    // Text stays off the edge, however long it is.
+    PaintText(target, Inset(rect, 2), text, kTextColor, Align::Center, look.pressed ? 1 : 0);
+}
+
+void PaintLabel(const PaintTarget& target, Rect rect, const System::String& text)
+{
+    PaintText(target, rect, text, kTextColor, Align::Left, 0);
+}
+
+bool BeginChildPaint(const Control& child, ChildPaint& paint)
+{
+    FormWindow* window = WindowOf(child);
+    if (window == nullptr) {
+        return false;
+    }
+    if (!window->Painting()) {
+        window->InvalidateControl(child);
+        return false;
+    }
+    Rect rect = ChildWindowRect(window->form(), child);
+    // Children stay inside the client area, whatever their bounds.
+    Rect area = rect.Intersect(window->PaintArea()).Intersect(ClientRect(window->form()));
+    if (area.Empty()) {
+        return false;
+    }
+    paint.target = PaintTarget{&window->PaintCanvas(), window->PaintFont(), area};
+    paint.rect = rect;
+    window->PaintCanvas().Clip(area);
+    return true;
+}
+
+} // namespace kivo

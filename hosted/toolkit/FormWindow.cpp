@@ -1,0 +1,148 @@
+// A form while it is shown: its display window, the pixels of what can be seen, what must be drawn
+// again, and where the pointer and the focus are.
+#include "hosted/toolkit/FormWindow.h"
+
+#include <string>
+
+#include "hosted/toolkit/Focus.h"
+#include "hosted/toolkit/FrameMetrics.h"
+#include "hosted/toolkit/TextUtf8.h"
+#include "hosted/toolkit/ToolkitAccess.h"
+#include "hosted/toolkit/ToolkitSession.h"
+
+namespace kivo {
+
+namespace {
+
+void ReleaseHeldChildren(Form& form)
+{
+    auto* children = form.Controls.pointer;
+    if (children == nullptr) {
+        return;
+    }
+    for (int32_t i = 0; i < children->count; ++i) {
+        Control* child = children->items[i].pointer;
+        if (child != nullptr) {
+            ToolkitAccess::Set(*child, kMouseHeld | kPointerInside | kKeyHeld, false);
+        }
+    }
+}
+
+} // namespace
+
+FormWindow::FormWindow(Form& form, Display& display)
+    : form_(form)
+    , display_(display)
+{
+    ToolkitAccess::SetWindow(form_, this);
+}
+
+FormWindow::~FormWindow()
+{
+    Hide();
+    if (ToolkitAccess::Window(form_) == this) {
+        ToolkitAccess::SetWindow(form_, nullptr);
+    }
+}
+
+bool FormWindow::Show()
+{
+    if (window_ != nullptr) {
+        return true;
+    }
+    std::string title = ToUtf8(form_.text);
+    WindowSpec request;
+    request.bounds = Rect{form_.x, form_.y, form_.width, form_.height};
+    request.title = title.c_str();
+    request.opacity = form_.get_Opacity();
+    window_ = display_.OpenWindow(request);
+    if (window_ == nullptr) {
+        return false;
+    }
+    screenX_ = form_.x;
+    screenY_ = form_.y;
+    // Pixels for what can be seen only: a form taller than the screen costs no more than the screen.
+    // When even that cannot be had, the window shows without being drawn.
+    canvas_.Reset(window_->Visible());
+    closed_ = false;
+    InvalidateAll();
+    if (FocusedControl(*this) == nullptr) {
+        MoveFocus(*this, FocusMove::First);
+    }
+    return true;
+}
+
+void FormWindow::Hide()
+{
+    ReleaseHeldChildren(form_);
+    pointer_ = PointerState{};
+    window_.reset();
+    canvas_.Reset(Rect{});
+    dirty_ = Rect{};
+}
+
+void FormWindow::Invalidate(Rect area)
+{
+    dirty_ = Union(dirty_, area.Intersect(canvas_.Area()));
+}
+
+void FormWindow::InvalidateAll()
+{
+    Invalidate(canvas_.Area());
+}
+
+void FormWindow::InvalidateControl(const Control& control)
+{
+    if (&control == &form_) {
+        InvalidateAll();
+    } else {
+        Invalidate(ChildWindowRect(form_, control).Intersect(ClientRect(form_)));
+    }
+}
+
+void FormWindow::Repaint()
+{
+    Rect area = dirty_.Intersect(canvas_.Area());
+    dirty_ = Rect{};
+    if (window_ == nullptr || area.Empty()) {
+        return;
+    }
+    ToolkitSession* session = Session();
+    font_ = session != nullptr ? session->PaintFont() : nullptr;
+    painting_ = true;
+    paintArea_ = area;
+    canvas_.Clip(area);
+    form_.OnPaint();
+    canvas_.Unclip();
+    painting_ = false;
+    window_->Present(canvas_, area);
+}
+
+void FormWindow::Forget(const Control& control)
+{
+    if (pointer_.capture == &control) {
+        pointer_.capture = nullptr;
+    }
+    if (pointer_.hot == &control) {
+        pointer_.hot = nullptr;
+    }
+    if (focus_.control == &control) {
+        focus_ = FocusState{};
+    }
+}
+
+void InvalidateShown(const Control& control)
+{
+    FormWindow* window = WindowOf(control);
+    if (window != nullptr) {
+        window->InvalidateControl(control);
+    }
+}
+
+Rect ChildWindowRect(const Form& form, const Control& child)
+{
+    Rect client = ClientRect(form);
+    return Offset(Rect{child.x, child.y, child.width, child.height}, client.x, client.y);
+}
+
+} // namespace kivo

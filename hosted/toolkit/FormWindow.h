@@ -1,0 +1,102 @@
+// A form while it is shown: its display window, the pixels of what can be seen, what must be drawn
+// again, and where the pointer and the focus are.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "hosted/render/Canvas.h"
+#include "hosted/toolkit/Display.h"
+#include "platform/Form.h"
+
+namespace kivo {
+
+using System::Kivo::Forms::Control;
+using System::Kivo::Forms::Form;
+
+struct PointerState {
+    // The control that took the mouse press and gets the moves and the release.
+    Control* capture = nullptr;
+    // The press fell on the frame; the form's non-client handlers get the rest.
+    bool frameCapture = false;
+    // The child under the pointer, for enter and leave.
+    Control* hot = nullptr;
+    bool closeBoxHeld = false;
+    bool closeBoxInside = false;
+    bool closeBoxHot = false;
+};
+
+struct FocusState {
+    Control* control = nullptr;
+    // Where the control was found in Controls last time; checked before it is trusted.
+    int32_t index = -1;
+};
+
+class FormWindow {
+public:
+    // The form's window_ points here until this goes.
+    FormWindow(Form& form, Display& display);
+    ~FormWindow();
+    FormWindow(const FormWindow&) = delete;
+    FormWindow& operator=(const FormWindow&) = delete;
+
+    Form& form() { return form_; }
+    Display& display() { return display_; }
+
+    // Opens the display window at the form's bounds; false when the display cannot make it.
+    bool Show();
+    void Hide();
+    bool Shown() const { return window_ != nullptr; }
+    // Screen position of the window's top-left corner, as it was shown.
+    int32_t ScreenX() const { return screenX_; }
+    int32_t ScreenY() const { return screenY_; }
+    // The pixels of the visible part of the window, in window coordinates.
+    const Canvas& canvas() const { return canvas_; }
+
+    void Invalidate(Rect area);
+    void InvalidateAll();
+    void InvalidateControl(const Control& control);
+    // Draws what must be drawn again and shows it.
+    void Repaint();
+
+    // While Repaint runs: where to draw, what part needs it, and the face to write with (may be null).
+    bool Painting() const { return painting_; }
+    Canvas& PaintCanvas() { return canvas_; }
+    Rect PaintArea() const { return paintArea_; }
+    const Font* PaintFont() const { return font_; }
+
+    void RequestClose() { closed_ = true; }
+    bool Closed() const { return closed_; }
+    // While Application::Run delivers the form's events, the window must outlive every handler.
+    void SetRunning(bool running) { running_ = running; }
+    bool Running() const { return running_; }
+
+    PointerState& pointer() { return pointer_; }
+    FocusState& focus() { return focus_; }
+    // Drops every reference to a control that leaves the form.
+    void Forget(const Control& control);
+
+private:
+    Form& form_;
+    Display& display_;
+    std::unique_ptr<DisplayWindow> window_;
+    Canvas canvas_;
+    int32_t screenX_ = 0;
+    int32_t screenY_ = 0;
+    Rect dirty_;
+    bool painting_ = false;
+    Rect paintArea_;
+    const Font* font_ = nullptr;
+    bool closed_ = false;
+    bool running_ = false;
+    PointerState pointer_;
+    FocusState focus_;
+};
+
+// Asks for `control` to be drawn again when its form is shown.
+void InvalidateShown(const Control& control);
+
+// Window coordinates of a child of `form`, whose bounds are relative to the client area.
+Rect ChildWindowRect(const Form& form, const Control& child);
+
+} // namespace kivo

@@ -1,0 +1,14 @@
+// Plays the event script into the event loop, drawing the window again after every command.
+#pragma once
+
+#include <string>
+
+#include "hosted/toolkit/EventLoop.h"
+
+namespace kivo {
+
+// `source` is a file path or "-" for standard input. Returns when the script ends, the form closes
+// or a stop signal comes; a script that cannot be read is reported and counts as an empty one.
+void PlayScript(EventLoop& loop, const std::string& source);
+
+} // namespace kivo

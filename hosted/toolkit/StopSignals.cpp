@@ -1,0 +1,62 @@
+// SIGINT and SIGTERM as a descriptor to poll, so that an event loop can end cleanly on them.
+#include "hosted/toolkit/StopSignals.h"
+
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kivo {
+
+namespace {
+
+constexpr int kNotMade = -2;
+
+// One per process: the signals are the process's.
+int descriptor = kNotMade;
+
+sigset_t StopSet()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    return set;
+}
+
+} // namespace
+
+int StopSignalDescriptor()
+{
+    if (descriptor != kNotMade) {
+        return descriptor;
+    }
+    sigset_t set = StopSet();
+    descriptor = -1;
+    if (sigprocmask(SIG_BLOCK, &set, nullptr) != 0) {
+        return descriptor;
+    }
+    descriptor = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    if (descriptor < 0) {
+        // Blocked signals that nobody reads would make the process deaf to them.
+        sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    }
+    return descriptor;
+}
+
+bool TakeStopSignal()
+{
+    int fd = StopSignalDescriptor();
+    if (fd < 0) {
+        return false;
+    }
+    signalfd_siginfo info;
+    ssize_t got = -1;
+    do {
+        got = read(fd, &info, sizeof info);
+    } while (got < 0 && errno == EINTR);
+    return got == static_cast<ssize_t>(sizeof info);
+}
+
+} // namespace kivo

@@ -1,0 +1,41 @@
+// What the toolkit holds between Application::Initialize and Application::Dispose: its settings, the
+// display (opened on first need) and the face it writes with (opened at the first paint).
+#pragma once
+
+#include <memory>
+
+#include "hosted/render/Canvas.h"
+#include "hosted/toolkit/Display.h"
+#include "hosted/toolkit/ToolkitSettings.h"
+
+namespace kivo {
+
+class ToolkitSession {
+public:
+    explicit ToolkitSession(ToolkitSettings settings);
+    ~ToolkitSession();
+    ToolkitSession(const ToolkitSession&) = delete;
+    ToolkitSession& operator=(const ToolkitSession&) = delete;
+
+    const ToolkitSettings& settings() const { return settings_; }
+    // Opened on first use. When no display can be had, says why on standard error and ends the
+    // process with status 1: a toolkit without a display cannot go on.
+    Display& DisplayOrExit();
+    // Null when no face can be had; text is then not drawn.
+    const Font* PaintFont();
+
+private:
+    ToolkitSettings settings_;
+    std::unique_ptr<Display> display_;
+    FontHandle font_;
+    bool fontTried_ = false;
+};
+
+// Begins the session when none is running; Application::Initialize calls it.
+void BeginSession();
+// The running session, begun here when Initialize was not called; null when memory is short.
+ToolkitSession* Session();
+// Ends the session, closing the display; Application::Dispose calls it.
+void EndSession();
+
+} // namespace kivo

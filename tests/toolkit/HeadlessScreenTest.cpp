@@ -1,0 +1,262 @@
+// The headless screen as pixels: the frame, the window's opacity over the desktop, the pressed look,
+// and pixel memory bounded by the screen whatever the form's size.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hosted/headless/HeadlessDisplay.h"
+#include "hosted/toolkit/FrameMetrics.h"
+#include "hosted/toolkit/ToolkitSession.h"
+#include "platform/Button.h"
+#include "platform/Form.h"
+#include "tests/support/TempDir.h"
+#include "tests/toolkit/RunChild.h"
+#include "tests/toolkit/ToolkitTestSupport.h"
+
+namespace kivo::test {
+namespace {
+
+using System::Drawing::Point;
+using System::Drawing::Size;
+
+constexpr ScreenSize kScreen{320, 240};
+constexpr int32_t kLeft = 40;
+constexpr int32_t kTop = 30;
+
+// A form at (40, 30) with one button on top of a client area 128 by 60.
+struct Scene {
+    explicit Scene(double opacity)
+    {
+        form->set_Text(System::String("Kivo Launcher", -1));
+        form->set_Opacity(opacity);
+        form->set_ClientSize(Size(128, 60));
+        form->set_Location(Point(kLeft, kTop));
+        button = AddButton(*form.pointer, "SHELL.EX2", 0, 0, 128, 20);
+    }
+
+    Pointer<Form> form{new Form()};
+    Pointer<Button> button;
+};
+
+// Screen coordinates of a point of the window.
+Argb At(const Canvas& screen, int32_t windowX, int32_t windowY)
+{
+    return screen.PixelAt(kLeft + windowX, kTop + windowY);
+}
+
+int Brightness(Argb pixel)
+{
+    return static_cast<int>(((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF)) / 3;
+}
+
+// The brightest pixel of a window rect.
+int Brightest(const Canvas& screen, Rect rect)
+{
+    int brightest = 0;
+    for (int32_t y = rect.y; y < rect.y + rect.height; ++y) {
+        for (int32_t x = rect.x; x < rect.x + rect.width; ++x) {
+            brightest = std::max(brightest, Brightness(At(screen, x, y)));
+        }
+    }
+    return brightest;
+}
+
+std::vector<Argb> Pixels(const Canvas& screen, Rect rect)
+{
+    std::vector<Argb> pixels;
+    for (int32_t y = rect.y; y < rect.y + rect.height; ++y) {
+        for (int32_t x = rect.x; x < rect.x + rect.width; ++x) {
+            pixels.push_back(At(screen, x, y));
+        }
+    }
+    return pixels;
+}
+
+bool HasFont()
+{
+    return Session() != nullptr && Session()->PaintFont() != nullptr;
+}
+
+TEST(HeadlessScreenTest, TheFormDrawsItsFrameTitleAndCloseBox)
+{
+    Scene scene(1.0);
+    FormOnScreen shown(*scene.form.pointer, kScreen);
+    const Canvas& screen = shown.Screen();
+    Argb desktop = screen.PixelAt(5, 5);
+    Rect client = ClientRect(*scene.form.pointer);
+    Rect bar = TitleBarRect(*scene.form.pointer);
+    Rect box = CloseBoxRect(*scene.form.pointer);
+    Argb border = At(screen, 0, 0);
+    Argb title = At(screen, bar.x + 1, bar.y + 1);
+    Argb empty = At(screen, client.x + 60, client.y + 50);
+
+    EXPECT_NE(border, desktop);
+    EXPECT_LT(Brightness(title), 0x60) << "a dark title bar";
+    EXPECT_GT(Brightness(empty), 0xC0) << "a light client area";
+    EXPECT_NE(At(screen, box.x + 1, box.y + 1), title) << "the close box stands out of the bar";
+    EXPECT_GT(Brightest(screen, box), 0xC0) << "its x is light on it";
+    EXPECT_EQ(At(screen, -1, -1), desktop) << "the desktop around the window";
+    EXPECT_EQ(At(screen, scene.form->width, scene.form->height), desktop);
+    if (!HasFont()) {
+        GTEST_SKIP() << "no font on this machine: no title text to look for";
+    }
+    Rect text{bar.x, bar.y, box.x - bar.x, bar.height};
+    EXPECT_GT(Brightest(screen, text), 0xC0) << "the title's light text";
+}
+
+TEST(HeadlessScreenTest, ATranslucentWindowMixesWithTheDesktop)
+{
+    Argb opaque = 0;
+    Argb desktop = 0;
+    Rect client;
+    {
+        Scene scene(1.0);
+        FormOnScreen shown(*scene.form.pointer, kScreen);
+        client = ClientRect(*scene.form.pointer);
+        opaque = At(shown.Screen(), client.x + 60, client.y + 50);
+        desktop = shown.Screen().PixelAt(5, 5);
+    }
+    Scene scene(0.8);
+    FormOnScreen shown(*scene.form.pointer, kScreen);
+    Argb seen = At(shown.Screen(), client.x + 60, client.y + 50);
+    Argb expected = Mix(opaque, desktop, 0.8);
+    EXPECT_TRUE(Near(seen, expected, 2)) << std::hex << seen << " for " << expected;
+}
+
+TEST(HeadlessScreenTest, APressedButtonLooksDifferentUntilReleased)
+{
+    Scene scene(1.0);
+    FormOnScreen shown(*scene.form.pointer, kScreen);
+    Rect rect = ChildWindowRect(*scene.form.pointer, *scene.button.pointer);
+    std::vector<Argb> released = Pixels(shown.Screen(), rect);
+    shown.Press(shown.CenterX(*scene.button.pointer), shown.CenterY(*scene.button.pointer));
+    std::vector<Argb> pressed = Pixels(shown.Screen(), rect);
+    shown.Release(shown.CenterX(*scene.button.pointer), shown.CenterY(*scene.button.pointer));
+    std::vector<Argb> after = Pixels(shown.Screen(), rect);
+    EXPECT_NE(pressed, released);
+    EXPECT_NE(pressed, after);
+}
+
+TEST(HeadlessScreenTest, AFormTallerThanTheScreenHasPixelsForTheScreenOnly)
+{
+    Pointer<Form> form(new Form());
+    form->set_ClientSize(Size(128, 2000000));
+    form->set_Location(Point(0, 0));
+    for (int32_t i = 0; i < 100000; ++i) {
+        AddButton(*form.pointer, "ENTRY.EX2", 0, 20 * i, 128, 20);
+    }
+    Pointer<ClickLog> log(new ClickLog());
+    Control* last = form->Controls->items[99999].pointer;
+    Subscribe(*last, log.pointer);
+
+    FormOnScreen shown(*form.pointer, kScreen);
+    Rect area = shown.window().canvas().Area();
+    EXPECT_LE(int64_t{area.width} * area.height, int64_t{kScreen.width} * kScreen.height);
+    EXPECT_EQ(area.height, kScreen.height);
+    // The last button is far below the screen and still takes its clicks.
+    shown.Press(shown.CenterX(*last), shown.CenterY(*last));
+    shown.Release(shown.CenterX(*last), shown.CenterY(*last));
+    EXPECT_EQ(log->senders.size(), 1u);
+}
+
+TEST(HeadlessScreenTest, AWindowOffTheScreenHasNoPixels)
+{
+    Scene scene(1.0);
+    scene.form->set_Location(Point(5000, -5000));
+    FormOnScreen shown(*scene.form.pointer, kScreen);
+    EXPECT_TRUE(shown.window().canvas().Area().Empty());
+    EXPECT_EQ(shown.Screen().PixelAt(0, 0), shown.Screen().PixelAt(319, 239));
+}
+
+TEST(HeadlessScreenTest, ScreenSizeComesFromAWellFormedValueOnly)
+{
+    struct Case {
+        const char* value;
+        int32_t width;
+        int32_t height;
+    };
+    const Case cases[] = {
+        {nullptr, 1024, 768},
+        {"800x600", 800, 600},
+        {"1x1", 1, 1},
+        {"16384x16384", 16384, 16384},
+        {"0x600", 1024, 768},
+        {"800x", 1024, 768},
+        {"x600", 1024, 768},
+        {"800X600", 1024, 768},
+        {"abc", 1024, 768},
+        {"", 1024, 768},
+        {"-8x6", 1024, 768},
+        {"800x600x2", 1024, 768},
+        {"99999x10", 1024, 768},
+        {" 800x600", 1024, 768},
+    };
+    for (const Case& c : cases) {
+        ScreenSize size = ParseScreenSize(c.value);
+        EXPECT_EQ(size.width, c.width) << (c.value != nullptr ? c.value : "(null)");
+        EXPECT_EQ(size.height, c.height) << (c.value != nullptr ? c.value : "(null)");
+    }
+}
+
+// The screenshot file read back: 8-bit RGB rows.
+struct Picture {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint8_t> rgb;
+
+    Argb At(int32_t x, int32_t y) const
+    {
+        size_t i = (static_cast<size_t>(y) * width + x) * 3;
+        return 0xFF000000u | uint32_t{rgb[i]} << 16 | uint32_t{rgb[i + 1]} << 8 | rgb[i + 2];
+    }
+};
+
+bool ReadPng(const std::string& path, Picture& picture)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        return false;
+    }
+    image.format = PNG_FORMAT_RGB;
+    picture.width = static_cast<int32_t>(image.width);
+    picture.height = static_cast<int32_t>(image.height);
+    picture.rgb.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
+}
+
+TEST(HeadlessScreenTest, ScreenshotsShowTheScreenWithThePressedLook)
+{
+    // The form of RunForm stands at (100, 50): its first button's middle is at (166, 82).
+    TempDir folder;
+    std::string up = folder.path() + "/up.png";
+    std::string down = folder.path() + "/down.png";
+    RunSetup setup;
+    setup.environment = {"KIVO_SCREEN=400x300"};
+    setup.script = "screenshot " + up + "\npress 166 82\nscreenshot " + down + "\nrelease 166 82\n";
+    ChildOutcome outcome = RunForm(setup);
+    ASSERT_EQ(outcome.output, "click A.EX2\nreturned\n") << outcome.errors;
+
+    Picture released;
+    Picture pressed;
+    ASSERT_TRUE(ReadPng(up, released));
+    ASSERT_TRUE(ReadPng(down, pressed));
+    EXPECT_EQ(released.width, 400);
+    EXPECT_EQ(released.height, 300);
+    EXPECT_NE(released.At(150, 60), released.At(5, 5)) << "the title bar over the desktop";
+    int differing = 0;
+    for (int32_t y = 72; y < 92; ++y) {
+        for (int32_t x = 102; x < 230; ++x) {
+            differing += released.At(x, y) != pressed.At(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(differing, 100);
+    EXPECT_EQ(released.At(150, 130), pressed.At(150, 130)) << "the other buttons are as they were";
+}
+
+} // namespace
+} // namespace kivo::test

@@ -1,0 +1,151 @@
+// Application's run frame: the stop signals, the settings taken from the environment, the display
+// that is chosen, the default screen, and the files written when the loop ends.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "hosted/toolkit/StopSignals.h"
+#include "platform/Application.h"
+#include "platform/Screen.h"
+#include "tests/support/TempDir.h"
+#include "tests/toolkit/RunChild.h"
+
+namespace kivo::test {
+namespace {
+
+using System::Kivo::Forms::Application;
+
+TEST(RunTest, WithoutAScriptTheLoopWaitsUntilAStopSignal)
+{
+    struct Case {
+        int signal;
+        int delayMs;
+    };
+    for (Case c : {Case{SIGTERM, 0}, Case{SIGTERM, 150}, Case{SIGINT, 150}}) {
+        RunSetup setup;
+        setup.stopSignal = c.signal;
+        setup.stopAfterMs = c.delayMs;
+        ChildOutcome outcome = RunForm(setup, 10000);
+        EXPECT_FALSE(outcome.timedOut) << c.signal << " after " << c.delayMs;
+        EXPECT_EQ(outcome.signal, 0) << c.signal << " after " << c.delayMs;
+        EXPECT_EQ(outcome.exitStatus, 0) << c.signal << " after " << c.delayMs;
+        EXPECT_EQ(outcome.output, "returned\n") << c.signal << " after " << c.delayMs;
+    }
+}
+
+TEST(RunTest, AStopSignalIsTakenOnce)
+{
+    ChildOutcome outcome = RunInChild([] {
+        StopSignalDescriptor();
+        kill(getpid(), SIGTERM);
+        printf("%d", TakeStopSignal() ? 1 : 0);
+        printf("%d\n", TakeStopSignal() ? 1 : 0);
+    });
+    EXPECT_EQ(outcome.output, "10\n");
+}
+
+TEST(RunTest, InitializeTakesTheSettingsOutOfTheEnvironment)
+{
+    ChildOutcome outcome = RunInChild([] {
+        Application::Dispose();
+        setenv("KIVO_DISPLAY", "headless", 1);
+        setenv("KIVO_EVENTS", "/tmp/events", 1);
+        setenv("KIVO_SCREENSHOT", "/tmp/shot.png", 1);
+        setenv("KIVO_DUMP", "/tmp/dump.txt", 1);
+        Application::Initialize();
+        auto shown = [](const char* name) { return getenv(name) != nullptr ? getenv(name) : "(none)"; };
+        printf("%s %s %s\n", shown("KIVO_EVENTS"), shown("KIVO_SCREENSHOT"), shown("KIVO_DUMP"));
+        // Programs started from a headless toolkit get an empty script of their own.
+        System::Kivo::Forms::GetDefaultScreen();
+        printf("%s %s %s\n", shown("KIVO_EVENTS"), shown("KIVO_SCREENSHOT"), shown("KIVO_DUMP"));
+        Application::Dispose();
+    });
+    EXPECT_EQ(outcome.output, "(none) (none) (none)\n/dev/null (none) (none)\n");
+}
+
+TEST(RunTest, DefaultScreenHasTheDisplaysSizeAndAToolkitCounter)
+{
+    ChildOutcome outcome = RunInChild([] {
+        Application::Dispose();
+        setenv("KIVO_DISPLAY", "headless", 1);
+        setenv("KIVO_SCREEN", "800x600", 1);
+        Application::Initialize();
+        {
+            Pointer<System::Kivo::Forms::Screen> screen = System::Kivo::Forms::GetDefaultScreen();
+            printf("%d %d %d %d\n", screen->width, screen->height, screen.manage ? 1 : 0, *screen.refCount);
+        }
+        Application::Dispose();
+    });
+    EXPECT_EQ(outcome.output, "800 600 1 1\n");
+}
+
+TEST(RunTest, InitializeAndDisposeAloneOpenNoDisplay)
+{
+    ChildOutcome outcome = RunInChild([] {
+        Application::Dispose();
+        // A display that cannot be had would end the process if anything opened it.
+        setenv("KIVO_DISPLAY", "x11", 1);
+        unsetenv("DISPLAY");
+        Application::Initialize();
+        Application::Dispose();
+        printf("done\n");
+    });
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.output, "done\n");
+    EXPECT_EQ(outcome.errors, "");
+}
+
+TEST(RunTest, AnX11DisplayThatCannotBeHadEndsTheProcessWithAReason)
+{
+    ChildOutcome outcome = RunInChild([] {
+        Application::Dispose();
+        setenv("KIVO_DISPLAY", "x11", 1);
+        unsetenv("DISPLAY");
+        Application::Initialize();
+        System::Kivo::Forms::GetDefaultScreen();
+        printf("still here\n");
+    });
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_NE(outcome.errors.find("cannot go on"), std::string::npos) << outcome.errors;
+}
+
+TEST(RunTest, TheLoopsEndWritesTheScreenshotAndTheDump)
+{
+    TempDir folder;
+    std::string shot = folder.path() + "/end.png";
+    std::string dump = folder.path() + "/end.txt";
+    RunSetup setup;
+    setup.script = "click A.EX2\n";
+    setup.environment = {"KIVO_SCREENSHOT=" + shot, "KIVO_DUMP=" + dump, "KIVO_SCREEN=640x480"};
+    ChildOutcome outcome = RunForm(setup);
+    EXPECT_EQ(outcome.output, "click A.EX2\nreturned\n");
+    EXPECT_EQ(outcome.errors, "");
+    EXPECT_EQ(ReadFile(shot).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(ReadFile(dump),
+        "System.Kivo.Forms.Form \"Kivo Test\" 100 50 132 84 opacity=0.80\n"
+        "  System.Kivo.Forms.Button \"A.EX2\" 0 0 128 20\n"
+        "  System.Kivo.Forms.Button \"B.EX2\" 0 20 128 20\n"
+        "  System.Kivo.Forms.Button \"C.EX2\" 0 40 128 20\n");
+}
+
+TEST(RunTest, FilesThatCannotBeWrittenAreReported)
+{
+    RunSetup setup;
+    setup.script = "screenshot /nonexistent/a.png\ndump /nonexistent/a.txt\n";
+    setup.environment = {"KIVO_DUMP=/nonexistent/b.txt"};
+    ChildOutcome outcome = RunForm(setup);
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.errors,
+        "kivo: event script line 1: cannot write the screenshot \"/nonexistent/a.png\"\n"
+        "kivo: event script line 2: cannot write the dump \"/nonexistent/a.txt\"\n"
+        "kivo: cannot write the dump \"/nonexistent/b.txt\"\n");
+}
+
+} // namespace
+} // namespace kivo::test
