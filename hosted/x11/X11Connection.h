@@ -1,0 +1,51 @@
+// What the X11 display and its windows share: the connection, the screen, the visual and the atoms.
+#pragma once
+
+#include <vector>
+
+#include "hosted/x11/PixelFormat.h"
+#include "hosted/x11/XlibSafe.h"
+
+namespace kivo {
+
+class X11Window;
+
+struct X11Atoms {
+    Atom wmProtocols = 0;
+    Atom wmDeleteWindow = 0;
+    Atom motifWmHints = 0;
+    Atom netWmName = 0;
+    Atom netWmIconName = 0;
+    Atom netWmPid = 0;
+    Atom netWmWindowOpacity = 0;
+    Atom utf8String = 0;
+};
+
+struct X11Connection {
+    ::Display* display = nullptr;
+    int screen = 0;
+    ::Window root = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
+    // Made only when the visual is not the screen's default one; 0 otherwise.
+    Colormap colormap = 0;
+    PixelFormat format;
+    X11Atoms atoms;
+    // The first event code of the keyboard extension, so that its notices of a changed keyboard
+    // mapping are seen; -1 without it.
+    int keyboardEventBase = -1;
+    // The windows that are open, so that events can be routed to them.
+    std::vector<X11Window*> windows;
+};
+
+// Interns every atom the display uses, in one round trip; false when the server refuses.
+bool InternAtoms(::Display* display, X11Atoms& atoms);
+
+// Asks to be told when the keyboard mapping changes (a layout switched while the program runs).
+void WatchKeyboardMapping(X11Connection& connection);
+
+// Picks a TrueColor visual the canvas can be shown through: the default one when it is TrueColor,
+// else a 24-bit TrueColor one with a colormap of its own. False when the screen has none.
+bool ChooseVisual(X11Connection& connection);
+
+} // namespace kivo

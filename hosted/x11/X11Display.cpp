@@ -1,0 +1,145 @@
+// The toolkit's display on an X server: the connection, the screen and the event loop's wait.
+#include "hosted/x11/X11Display.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "hosted/toolkit/StopSignals.h"
+#include "hosted/x11/X11Connection.h"
+#include "hosted/x11/X11Events.h"
+#include "hosted/x11/X11Screenshot.h"
+#include "hosted/x11/X11Window.h"
+
+namespace kivo {
+namespace {
+
+int64_t NowMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// A refused request is told and the program goes on; what it asked for is then simply missing.
+int ReportProtocolError(::Display* display, XErrorEvent* error)
+{
+    char text[256] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "kivo: the X server refused request %d.%d: %s\n", error->request_code, error->minor_code, text);
+    return 0;
+}
+
+// Without its connection the program can show nothing and hear nothing, so it ends.
+int EndOnLostConnection(::Display* display)
+{
+    std::fprintf(stderr, "kivo: lost the connection to the X server %s\n", DisplayString(display));
+    std::fflush(nullptr);
+    _exit(1);
+}
+
+class X11Display final : public Display {
+public:
+    explicit X11Display(const X11Connection& connection) : connection_(connection) {}
+
+    ~X11Display() override
+    {
+        if (connection_.colormap != 0) {
+            XFreeColormap(connection_.display, connection_.colormap);
+        }
+        XCloseDisplay(connection_.display);
+    }
+
+    X11Display(const X11Display&) = delete;
+    X11Display& operator=(const X11Display&) = delete;
+
+    int32_t ScreenWidth() const override { return DisplayWidth(connection_.display, connection_.screen); }
+
+    int32_t ScreenHeight() const override { return DisplayHeight(connection_.display, connection_.screen); }
+
+    std::unique_ptr<DisplayWindow> OpenWindow(const WindowSpec& spec) override { return X11Window::Create(connection_, spec); }
+
+    bool WaitEvent(DisplayEvent& event, int32_t timeoutMs) override;
+
+    bool Screenshot(const char* path) override { return WriteScreenshot(connection_, path); }
+
+private:
+    X11Connection connection_;
+};
+
+bool X11Display::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
+{
+    int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
+    int stop = StopSignalDescriptor();
+    for (;;) {
+        if (stop >= 0 && TakeStopSignal()) {
+            event = DisplayEvent{};
+            event.kind = DisplayEvent::Kind::Quit;
+            return true;
+        }
+        // XPending also sends what is buffered, so the server has every request before the wait.
+        while (XPending(connection_.display) > 0) {
+            XEvent xevent;
+            XNextEvent(connection_.display, &xevent);
+            if (TranslateEvent(connection_, xevent, event)) {
+                return true;
+            }
+        }
+        int wait = -1;
+        if (deadline >= 0) {
+            int64_t left = deadline - NowMs();
+            if (left <= 0) {
+                return false;
+            }
+            wait = static_cast<int>(left);
+        }
+        pollfd fds[2] = {{ConnectionNumber(connection_.display), POLLIN, 0}, {stop, POLLIN, 0}};
+        // A closed connection shows as readable; the XPending above then ends the process.
+        if (poll(fds, stop >= 0 ? 2 : 1, wait) < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+} // namespace
+
+std::unique_ptr<Display> OpenX11Display(const char* displayName)
+{
+    X11Connection connection;
+    connection.display = XOpenDisplay(displayName);
+    if (connection.display == nullptr) {
+        return nullptr;
+    }
+    // Programs the toolkit starts must not inherit the connection.
+    int fd = ConnectionNumber(connection.display);
+    fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    XSetErrorHandler(ReportProtocolError);
+    XSetIOErrorHandler(EndOnLostConnection);
+    // Blocks SIGINT and SIGTERM now, so that one arriving before the first wait becomes a Quit.
+    StopSignalDescriptor();
+
+    connection.screen = DefaultScreen(connection.display);
+    connection.root = RootWindow(connection.display, connection.screen);
+    if (!ChooseVisual(connection)) {
+        std::fprintf(stderr, "kivo: the X server %s offers no TrueColor visual\n", DisplayString(connection.display));
+        XCloseDisplay(connection.display);
+        return nullptr;
+    }
+    WatchKeyboardMapping(connection);
+    if (!InternAtoms(connection.display, connection.atoms)) {
+        std::fprintf(stderr, "kivo: the X server %s does not answer\n", DisplayString(connection.display));
+        XCloseDisplay(connection.display);
+        return nullptr;
+    }
+    std::unique_ptr<Display> display(new (std::nothrow) X11Display(connection));
+    if (display == nullptr) {
+        XCloseDisplay(connection.display);
+    }
+    return display;
+}
+
+} // namespace kivo

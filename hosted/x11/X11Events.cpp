@@ -1,0 +1,174 @@
+// Mouse, keyboard, exposure and window-manager events from the X server, in the toolkit's terms.
+#include "hosted/x11/X11Events.h"
+
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+
+#include "hosted/x11/X11Window.h"
+
+namespace kivo {
+namespace {
+
+X11Window* WindowOf(const X11Connection& connection, ::Window id)
+{
+    for (X11Window* window : connection.windows) {
+        if (window->Id() == id) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+Key KeyOf(KeySym symbol)
+{
+    switch (symbol) {
+    case XK_Tab:
+    case XK_ISO_Left_Tab:
+    case XK_KP_Tab:
+        return Key::Tab;
+    case XK_Return:
+    case XK_KP_Enter:
+        return Key::Enter;
+    case XK_space:
+    case XK_KP_Space:
+        return Key::Space;
+    case XK_Escape:
+        return Key::Escape;
+    case XK_Up:
+    case XK_KP_Up:
+        return Key::Up;
+    case XK_Down:
+    case XK_KP_Down:
+        return Key::Down;
+    case XK_Left:
+    case XK_KP_Left:
+        return Key::Left;
+    case XK_Right:
+    case XK_KP_Right:
+        return Key::Right;
+    case XK_Home:
+    case XK_KP_Home:
+        return Key::Home;
+    case XK_End:
+    case XK_KP_End:
+        return Key::End;
+    default:
+        return Key::Other;
+    }
+}
+
+bool TranslateKey(XKeyEvent& key, DisplayEvent& event)
+{
+    // The unshifted symbol names the key; some layouts give Tab's as ISO_Left_Tab, which means Shift.
+    KeySym symbol = XLookupKeysym(&key, 0);
+    event.kind = key.type == KeyPress ? DisplayEvent::Kind::KeyDown : DisplayEvent::Kind::KeyUp;
+    event.key = KeyOf(symbol);
+    event.shift = (key.state & ShiftMask) != 0 || symbol == XK_ISO_Left_Tab;
+    event.x = key.x;
+    event.y = key.y;
+    return true;
+}
+
+bool TranslateButton(const XButtonEvent& button, DisplayEvent& event)
+{
+    // Buttons 4 and up are the wheel's steps, which the toolkit has no use for: a step over a
+    // button must not press it.
+    if (button.button < Button1 || button.button > Button3) {
+        return false;
+    }
+    event.kind = button.type == ButtonPress ? DisplayEvent::Kind::MouseDown : DisplayEvent::Kind::MouseUp;
+    event.x = button.x;
+    event.y = button.y;
+    event.button = static_cast<int32_t>(button.button);
+    event.shift = (button.state & ShiftMask) != 0;
+    return true;
+}
+
+bool TranslateMotion(::Display* display, XEvent& xevent, DisplayEvent& event)
+{
+    while (XEventsQueued(display, QueuedAlready) > 0) {
+        XEvent next;
+        XPeekEvent(display, &next);
+        if (next.type != MotionNotify || next.xmotion.window != xevent.xmotion.window) {
+            break;
+        }
+        XNextEvent(display, &xevent);
+    }
+    event.kind = DisplayEvent::Kind::MouseMove;
+    event.x = xevent.xmotion.x;
+    event.y = xevent.xmotion.y;
+    event.shift = (xevent.xmotion.state & ShiftMask) != 0;
+    return true;
+}
+
+// The pointer leaving is told as a move to where it went, outside the window, so hovering ends.
+bool TranslateLeave(const XCrossingEvent& crossing, DisplayEvent& event)
+{
+    if (crossing.mode != NotifyNormal) {
+        return false;
+    }
+    event.kind = DisplayEvent::Kind::MouseMove;
+    event.x = crossing.x;
+    event.y = crossing.y;
+    return true;
+}
+
+bool TranslateMessage(const X11Connection& connection, const XClientMessageEvent& message, DisplayEvent& event)
+{
+    if (message.message_type != connection.atoms.wmProtocols || message.format != 32 ||
+        static_cast<Atom>(message.data.l[0]) != connection.atoms.wmDeleteWindow) {
+        return false;
+    }
+    event.kind = DisplayEvent::Kind::Close;
+    return true;
+}
+
+} // namespace
+
+bool TranslateEvent(X11Connection& connection, XEvent& xevent, DisplayEvent& event)
+{
+    event = DisplayEvent{};
+    X11Window* window = WindowOf(connection, xevent.xany.window);
+    if (xevent.type == MappingNotify) {
+        XRefreshKeyboardMapping(&xevent.xmapping);
+        return false;
+    }
+    // A changed layout is read again at once, so keys are read by the one now in force.
+    if (xevent.type == connection.keyboardEventBase) {
+        XkbEvent& keyboard = reinterpret_cast<XkbEvent&>(xevent);
+        if (keyboard.any.xkb_type == XkbMapNotify) {
+            XkbRefreshKeyboardMapping(&keyboard.map);
+        }
+        return false;
+    }
+    if (window == nullptr) {
+        return false;
+    }
+    switch (xevent.type) {
+    case KeyPress:
+    case KeyRelease:
+        return TranslateKey(xevent.xkey, event);
+    case ButtonPress:
+    case ButtonRelease:
+        return TranslateButton(xevent.xbutton, event);
+    case MotionNotify:
+        return TranslateMotion(connection.display, xevent, event);
+    case LeaveNotify:
+        return TranslateLeave(xevent.xcrossing, event);
+    case ClientMessage:
+        return TranslateMessage(connection, xevent.xclient, event);
+    case Expose:
+        event.kind = kExposeEvent;
+        return window->AddExposure(xevent.xexpose, event.area);
+    case ConfigureNotify:
+        window->Configure(xevent.xconfigure);
+        return false;
+    case ReparentNotify:
+        window->Reparent(xevent.xreparent);
+        return false;
+    default:
+        return false;
+    }
+}
+
+} // namespace kivo

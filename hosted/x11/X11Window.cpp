@@ -1,0 +1,191 @@
+// A form's window: made no larger than the screen, told to the window manager, fed from the canvas.
+#include "hosted/x11/X11Window.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#include "hosted/x11/X11WindowProperties.h"
+
+namespace kivo {
+namespace {
+
+// X11 sizes and positions are 16-bit on the wire.
+constexpr int32_t kLargestExtent = 32767;
+constexpr int32_t kSmallestPosition = -32768;
+
+int32_t ClampPosition(int32_t value)
+{
+    return std::clamp(value, kSmallestPosition, kLargestExtent);
+}
+
+// A window larger than the screen would only cost memory for what cannot be seen.
+int32_t ClampExtent(int32_t value, int32_t screenExtent)
+{
+    return std::clamp(value, 1, std::max(1, std::min(screenExtent, kLargestExtent)));
+}
+
+Rect ScreenOf(const X11Connection& connection)
+{
+    return Rect{0, 0, DisplayWidth(connection.display, connection.screen), DisplayHeight(connection.display, connection.screen)};
+}
+
+} // namespace
+
+std::unique_ptr<X11Window> X11Window::Create(X11Connection& connection, const WindowSpec& spec)
+{
+    Rect screen = ScreenOf(connection);
+    Rect placement{ClampPosition(spec.bounds.x), ClampPosition(spec.bounds.y), ClampExtent(spec.bounds.width, screen.width),
+                   ClampExtent(spec.bounds.height, screen.height)};
+
+    XSetWindowAttributes attributes{};
+    // No background: the toolkit paints every exposed pixel, so the server need not clear first.
+    attributes.background_pixmap = None;
+    attributes.border_pixel = 0;
+    attributes.bit_gravity = NorthWestGravity;
+    attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | KeyPressMask |
+                            KeyReleaseMask | StructureNotifyMask;
+    unsigned long valueMask = CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask;
+    if (connection.colormap != 0) {
+        attributes.colormap = connection.colormap;
+        valueMask |= CWColormap;
+    }
+    ::Window window = XCreateWindow(connection.display, connection.root, placement.x, placement.y,
+                                    static_cast<unsigned>(placement.width), static_cast<unsigned>(placement.height), 0,
+                                    connection.depth, InputOutput, connection.visual, valueMask, &attributes);
+    if (window == 0) {
+        return nullptr;
+    }
+    GC gc = XCreateGC(connection.display, window, 0, nullptr);
+    if (gc == nullptr) {
+        XDestroyWindow(connection.display, window);
+        return nullptr;
+    }
+    std::unique_ptr<X11Window> made(new (std::nothrow) X11Window(connection, window, gc, placement));
+    if (made == nullptr) {
+        XFreeGC(connection.display, gc);
+        XDestroyWindow(connection.display, window);
+        return nullptr;
+    }
+    connection.windows.push_back(made.get());
+    SetWindowProperties(connection, window, spec, placement);
+    XMapWindow(connection.display, window);
+    return made;
+}
+
+X11Window::X11Window(X11Connection& connection, ::Window window, GC gc, Rect placement)
+    : connection_(connection), window_(window), gc_(gc), placement_(placement)
+{
+}
+
+X11Window::~X11Window()
+{
+    std::erase(connection_.windows, this);
+    XFreeGC(connection_.display, gc_);
+    XDestroyWindow(connection_.display, window_);
+    XFlush(connection_.display);
+}
+
+Rect X11Window::Visible() const
+{
+    Rect shown = placement_.Intersect(ScreenOf(connection_));
+    if (shown.Empty()) {
+        return Rect{};
+    }
+    return Rect{shown.x - placement_.x, shown.y - placement_.y, shown.width, shown.height};
+}
+
+// Sent at once: the toolkit may go on to other work (starting a program) before it waits again.
+void X11Window::Present(const Canvas& canvas, Rect area)
+{
+    Rect source = canvas.Area();
+    Rect target = area.Intersect(source).Intersect(Rect{0, 0, placement_.width, placement_.height});
+    if (target.Empty() || canvas.Pixels() == nullptr) {
+        return;
+    }
+    if (connection_.format.Native()) {
+        PresentBorrowed(canvas, target);
+    } else {
+        PresentConverted(canvas, target);
+    }
+    XFlush(connection_.display);
+}
+
+void X11Window::PresentBorrowed(const Canvas& canvas, Rect target)
+{
+    Rect source = canvas.Area();
+    // The canvas already holds the server's layout: the image only borrows its rows.
+    char* pixels = reinterpret_cast<char*>(const_cast<uint32_t*>(canvas.Pixels()));
+    XImage* image = XCreateImage(connection_.display, connection_.visual, static_cast<unsigned>(connection_.depth), ZPixmap, 0,
+                                 pixels, static_cast<unsigned>(source.width), static_cast<unsigned>(source.height), 32,
+                                 canvas.Stride() * 4);
+    if (image == nullptr) {
+        return;
+    }
+    XPutImage(connection_.display, window_, gc_, image, target.x - source.x, target.y - source.y, target.x, target.y,
+              static_cast<unsigned>(target.width), static_cast<unsigned>(target.height));
+    image->data = nullptr;
+    XDestroyImage(image);
+}
+
+void X11Window::PresentConverted(const Canvas& canvas, Rect area)
+{
+    XImage* image = XCreateImage(connection_.display, connection_.visual, static_cast<unsigned>(connection_.depth), ZPixmap, 0,
+                                 nullptr, static_cast<unsigned>(area.width), static_cast<unsigned>(area.height), 32, 0);
+    if (image == nullptr) {
+        return;
+    }
+    image->data = static_cast<char*>(std::malloc(static_cast<size_t>(image->bytes_per_line) * static_cast<size_t>(area.height)));
+    if (image->data == nullptr) {
+        XDestroyImage(image);
+        return;
+    }
+    Rect source = canvas.Area();
+    for (int32_t row = 0; row < area.height; ++row) {
+        const uint32_t* pixels = canvas.Pixels() + static_cast<int64_t>(area.y - source.y + row) * canvas.Stride() + (area.x - source.x);
+        for (int32_t column = 0; column < area.width; ++column) {
+            XPutPixel(image, column, row, connection_.format.FromArgb(pixels[column]));
+        }
+    }
+    XPutImage(connection_.display, window_, gc_, image, 0, 0, area.x, area.y, static_cast<unsigned>(area.width),
+              static_cast<unsigned>(area.height));
+    XDestroyImage(image);
+}
+
+void X11Window::Configure(const XConfigureEvent& event)
+{
+    // Under a reparenting window manager only its synthetic notices give screen coordinates.
+    if (!reparented_ || event.send_event) {
+        placement_.x = event.x;
+        placement_.y = event.y;
+    }
+    placement_.width = event.width;
+    placement_.height = event.height;
+}
+
+void X11Window::Reparent(const XReparentEvent& event)
+{
+    reparented_ = event.parent != connection_.root;
+}
+
+bool X11Window::AddExposure(const XExposeEvent& event, Rect& area)
+{
+    Rect part{event.x, event.y, event.width, event.height};
+    if (exposed_.Empty()) {
+        exposed_ = part;
+    } else {
+        int32_t left = std::min(exposed_.x, part.x);
+        int32_t top = std::min(exposed_.y, part.y);
+        int32_t right = std::max(exposed_.x + exposed_.width, part.x + part.width);
+        int32_t bottom = std::max(exposed_.y + exposed_.height, part.y + part.height);
+        exposed_ = Rect{left, top, right - left, bottom - top};
+    }
+    if (event.count > 0) {
+        return false;
+    }
+    area = exposed_.Intersect(Visible());
+    exposed_ = Rect{};
+    return !area.Empty();
+}
+
+} // namespace kivo

@@ -1,0 +1,45 @@
+// A form's window on the X server: placed, titled and shown with pixels from the toolkit's canvas.
+#pragma once
+
+#include <memory>
+
+#include "hosted/x11/X11Connection.h"
+
+namespace kivo {
+
+class X11Window : public DisplayWindow {
+public:
+    // Makes and maps the window for `spec`, no larger than the screen; null when it cannot be made.
+    // The connection must outlive the window.
+    static std::unique_ptr<X11Window> Create(X11Connection& connection, const WindowSpec& spec);
+    ~X11Window() override;
+    X11Window(const X11Window&) = delete;
+    X11Window& operator=(const X11Window&) = delete;
+
+    Rect Visible() const override;
+    void Present(const Canvas& canvas, Rect area) override;
+
+    ::Window Id() const { return window_; }
+    // Follows where the server or a window manager put the window.
+    void Configure(const XConfigureEvent& event);
+    void Reparent(const XReparentEvent& event);
+    // Gathers a series of exposures; true with their bounding area once the series ends.
+    bool AddExposure(const XExposeEvent& event, Rect& area);
+
+private:
+    X11Window(X11Connection& connection, ::Window window, GC gc, Rect placement);
+    // The canvas's rows as they are, for a visual that stores pixels as the canvas does.
+    void PresentBorrowed(const Canvas& canvas, Rect area);
+    // Pixel by pixel into the visual's own layout.
+    void PresentConverted(const Canvas& canvas, Rect area);
+
+    X11Connection& connection_;
+    ::Window window_;
+    GC gc_;
+    // Screen coordinates and the size the window really has.
+    Rect placement_;
+    bool reparented_ = false;
+    Rect exposed_;
+};
+
+} // namespace kivo

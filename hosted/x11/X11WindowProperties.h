@@ -1,0 +1,11 @@
+// The properties that tell a window manager how to treat a form's window.
+#pragma once
+
+#include "hosted/x11/X11Connection.h"
+
+namespace kivo {
+
+// Title, class, protocols, no decorations, the program's own position and size, and the opacity.
+void SetWindowProperties(const X11Connection& connection, ::Window window, const WindowSpec& spec, Rect placement);
+
+} // namespace kivo

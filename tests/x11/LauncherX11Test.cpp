@@ -1,0 +1,262 @@
+// The real launcher on a private Xvfb: its window, a real click, the second copy, a long catalogue,
+// the ways it ends, and what the programs it starts inherit.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hosted/toolkit/FrameMetrics.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/x11/LauncherProcess.h"
+#include "tests/x11/XClient.h"
+#include "tests/x11/XvfbServer.h"
+
+namespace kivo::test {
+namespace {
+
+const char* const kTitle = "Kivo Launcher";
+const char* const kMarkerScript = "#!/bin/sh\ntouch \"$0.ran\"\n";
+constexpr int kButtonWidth = 128;
+constexpr int kButtonHeight = 20;
+
+long long NowMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+bool WaitForFile(const std::string& path, int timeoutMs)
+{
+    long long deadline = NowMs() + timeoutMs;
+    do {
+        if (access(path.c_str(), F_OK) == 0) {
+            return true;
+        }
+        usleep(5000);
+    } while (NowMs() < deadline);
+    return false;
+}
+
+int OuterWidth()
+{
+    return kButtonWidth + 2 * kBorderWidth;
+}
+
+int OuterHeight(int entries)
+{
+    return kButtonHeight * entries + 2 * kBorderWidth + kTitleBarHeight;
+}
+
+class LauncherX11Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (XvfbServer::FindOnPath("Xvfb").empty()) {
+            GTEST_SKIP() << "Xvfb not found: X11 tests skipped";
+        }
+        ASSERT_TRUE(server_.Start()) << server_.Error();
+        client_ = std::make_unique<XClient>(server_.Name());
+        ASSERT_TRUE(client_->Connected());
+        apps_ = root_.MakeDir("APPS/KIVOFRMS");
+        output_ = root_.MakeDir("output");
+    }
+
+    std::string AddProgram(const std::string& name, const std::string& content = kMarkerScript)
+    {
+        return root_.WriteFile("APPS/KIVOFRMS/" + name, content, 0755);
+    }
+
+    std::vector<std::string> Environment() const
+    {
+        return {"DISPLAY=" + server_.Name(), "KIVO_ROOT=" + root_.path(), "KIVO_DISPLAY", "KIVO_EVENTS", "KIVO_DUMP",
+                "KIVO_SCREENSHOT"};
+    }
+
+    // Starts the launcher and waits for its window to show and be drawn; 0 when none came.
+    unsigned long StartLauncher(std::unique_ptr<LauncherProcess>& launcher)
+    {
+        launcher = std::make_unique<LauncherProcess>(KIVO_LAUNCHER_PATH, Environment(), output_);
+        EXPECT_TRUE(launcher->Started());
+        unsigned long window = client_->WaitForWindow(kTitle, 10000);
+        EXPECT_NE(window, 0u) << launcher->Errors();
+        if (window != 0) {
+            // The screen behind is black; the title bar is drawn in a colour.
+            WindowBox box = client_->Box(window);
+            long long deadline = NowMs() + 5000;
+            while (client_->ScreenPixel(box.x + box.width / 2, box.y + kBorderWidth + 1) == 0 && NowMs() < deadline) {
+                usleep(2000);
+            }
+        }
+        return window;
+    }
+
+    // The screen point at the centre of button `index`.
+    void ButtonCentre(unsigned long window, int index, int& x, int& y)
+    {
+        WindowBox box = client_->Box(window);
+        x = box.x + kBorderWidth + kButtonWidth / 2;
+        y = box.y + kBorderWidth + kTitleBarHeight + kButtonHeight * index + kButtonHeight / 2;
+    }
+
+    XvfbServer server_;
+    std::unique_ptr<XClient> client_;
+    TempDir root_;
+    std::string apps_;
+    std::string output_;
+};
+
+TEST_F(LauncherX11Test, WindowStandsAtTheTopRightCornerAtFourFifthsOpacity)
+{
+    AddProgram("A.EX2");
+    AddProgram("B.ELF");
+    AddProgram("C.EXE");
+    root_.WriteFile("APPS/KIVOFRMS/README.TXT", "not a program\n");
+    std::unique_ptr<LauncherProcess> launcher;
+    unsigned long window = StartLauncher(launcher);
+    ASSERT_NE(window, 0u);
+    WindowBox box = client_->Box(window);
+    EXPECT_EQ(box.width, OuterWidth());
+    EXPECT_EQ(box.height, OuterHeight(3));
+    EXPECT_EQ(box.x, client_->ScreenWidth() - OuterWidth());
+    EXPECT_EQ(box.y, 0);
+    std::vector<long> opacity = client_->Longs(window, "_NET_WM_WINDOW_OPACITY");
+    ASSERT_EQ(opacity.size(), 1u);
+    EXPECT_EQ(static_cast<uint32_t>(opacity[0]), 0xCCCCCCCCu);
+    EXPECT_EQ(client_->Longs(window, "_MOTIF_WM_HINTS"), (std::vector<long>{2, 0, 0, 0, 0}));
+}
+
+TEST_F(LauncherX11Test, ClickOnAButtonStartsItsProgram)
+{
+    AddProgram("A.EX2");
+    AddProgram("B.ELF");
+    root_.WriteFile("APPS/KIVOFRMS/C.APP/C.EX2", kMarkerScript, 0755);
+    std::unique_ptr<LauncherProcess> launcher;
+    unsigned long window = StartLauncher(launcher);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(client_->CanFakeInput());
+    struct Case {
+        int button;
+        std::string marker;
+    };
+    const Case cases[] = {
+        {1, apps_ + "/B.ELF.ran"},
+        // A bundle starts through the program of the same stem inside it.
+        {2, apps_ + "/C.APP/C.EX2.ran"},
+    };
+    for (const Case& c : cases) {
+        int x = 0;
+        int y = 0;
+        ButtonCentre(window, c.button, x, y);
+        client_->Click(x, y);
+        EXPECT_TRUE(WaitForFile(c.marker, 5000)) << c.marker << "\n" << launcher->Errors();
+    }
+    EXPECT_NE(access((apps_ + "/A.EX2.ran").c_str(), F_OK), 0);
+    EXPECT_TRUE(launcher->Wait(0).timedOut);
+}
+
+TEST_F(LauncherX11Test, SecondCopyIsRefusedAndShowsNoWindow)
+{
+    AddProgram("A.EX2");
+    std::unique_ptr<LauncherProcess> launcher;
+    ASSERT_NE(StartLauncher(launcher), 0u);
+    ChildOutcome second = RunProgram({KIVO_LAUNCHER_PATH}, Environment(), 10000);
+    EXPECT_EQ(second.output, "LAUNCHER.EX2: already has executed!\n");
+    EXPECT_EQ(second.exitStatus, 0);
+    EXPECT_EQ(client_->MappedWindowsNamed(kTitle).size(), 1u);
+    EXPECT_TRUE(launcher->Wait(0).timedOut);
+}
+
+// 2,000 entries of 20 pixels are 40,000 pixels of window; what is made and drawn is the screen's part.
+TEST_F(LauncherX11Test, LongCatalogueIsClampedToTheScreenAndStaysSmall)
+{
+    struct Run {
+        int entries;
+        long residentKiB = 0;
+    };
+    Run runs[] = {{10}, {2000}};
+    for (Run& run : runs) {
+        for (int i = 0; i < run.entries; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "P%05d.EX2", i);
+            if (access((apps_ + "/" + name).c_str(), F_OK) != 0) {
+                AddProgram(name);
+            }
+        }
+        std::unique_ptr<LauncherProcess> launcher;
+        unsigned long window = StartLauncher(launcher);
+        ASSERT_NE(window, 0u);
+        WindowBox box = client_->Box(window);
+        EXPECT_EQ(box.width, OuterWidth());
+        EXPECT_EQ(box.height, std::min(OuterHeight(run.entries), client_->ScreenHeight()));
+        EXPECT_EQ(box.x, client_->ScreenWidth() - OuterWidth());
+        EXPECT_EQ(box.y, 0);
+        run.residentKiB = launcher->ResidentKiB();
+        ASSERT_GT(run.residentKiB, 0);
+        kill(launcher->Pid(), SIGTERM);
+        EXPECT_EQ(launcher->Wait(5000).exitStatus, 0);
+        ASSERT_TRUE(client_->WaitForNoWindow(kTitle, 5000));
+    }
+    // The buttons and names of 1,990 more entries are some hundreds of KiB; pixels for the whole
+    // 40,024-row window would be over 20 MiB.
+    long grownKiB = runs[1].residentKiB - runs[0].residentKiB;
+    EXPECT_LT(grownKiB, 8 * 1024) << runs[0].residentKiB << " KiB for 10, " << runs[1].residentKiB << " KiB for 2000";
+    // Libraries, font and one screen-high column of pixels fit well under 64 MiB (more under the
+    // sanitizers, whose shadow memory counts too).
+    EXPECT_LT(runs[1].residentKiB, KIVO_RESIDENT_BOUND_MIB * 1024);
+}
+
+TEST_F(LauncherX11Test, EveryWayOfEndingItGivesStatusZero)
+{
+    AddProgram("A.EX2");
+    enum class Way { DeleteRequest, CloseBox, Terminate };
+    for (Way way : {Way::DeleteRequest, Way::CloseBox, Way::Terminate}) {
+        std::unique_ptr<LauncherProcess> launcher;
+        unsigned long window = StartLauncher(launcher);
+        ASSERT_NE(window, 0u);
+        WindowBox box = client_->Box(window);
+        switch (way) {
+        case Way::DeleteRequest:
+            client_->SendDeleteWindow(window);
+            break;
+        case Way::CloseBox:
+            // The close box sits at the right end of the title bar.
+            client_->Click(box.x + box.width - kBorderWidth - kTitleBarHeight / 2, box.y + kBorderWidth + kTitleBarHeight / 2);
+            break;
+        case Way::Terminate:
+            kill(launcher->Pid(), SIGTERM);
+            break;
+        }
+        Ending ending = launcher->Wait(5000);
+        EXPECT_FALSE(ending.timedOut) << static_cast<int>(way);
+        EXPECT_EQ(ending.exitStatus, 0) << static_cast<int>(way) << " " << launcher->Errors();
+        EXPECT_TRUE(client_->WaitForNoWindow(kTitle, 5000));
+    }
+}
+
+TEST_F(LauncherX11Test, StartedProgramsInheritNoDescriptorAndNoBlockedSignal)
+{
+    std::string probe = apps_ + "/PROBE.EX2";
+    std::filesystem::copy_file(KIVO_DESCRIPTOR_PROBE_PATH, probe);
+    chmod(probe.c_str(), 0755);
+    std::unique_ptr<LauncherProcess> launcher;
+    unsigned long window = StartLauncher(launcher);
+    ASSERT_NE(window, 0u);
+    int x = 0;
+    int y = 0;
+    ButtonCentre(window, 0, x, y);
+    client_->Click(x, y);
+    ASSERT_TRUE(WaitForFile(probe + ".probe", 5000)) << launcher->Errors();
+    EXPECT_EQ(ReadFile(probe + ".probe"), "fds: 0 1 2\nSigBlk:\t0000000000000000\n");
+}
+
+} // namespace
+} // namespace kivo::test

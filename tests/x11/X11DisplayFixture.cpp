@@ -1,0 +1,95 @@
+// A private Xvfb and the X11 display on it, with helpers to wait for events and pixels.
+#include "tests/x11/X11DisplayFixture.h"
+
+#include <dirent.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace kivo::test {
+
+long long NowMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+std::vector<DisplayEvent> Collect(Display& display, int timeoutMs)
+{
+    std::vector<DisplayEvent> events;
+    long long deadline = NowMs() + timeoutMs;
+    DisplayEvent event;
+    for (long long left = timeoutMs; left > 0; left = deadline - NowMs()) {
+        if (display.WaitEvent(event, static_cast<int32_t>(left))) {
+            events.push_back(event);
+        }
+    }
+    return events;
+}
+
+std::optional<DisplayEvent> WaitFor(Display& display, DisplayEvent::Kind kind, int timeoutMs)
+{
+    long long deadline = NowMs() + timeoutMs;
+    DisplayEvent event;
+    for (long long left = timeoutMs; left > 0; left = deadline - NowMs()) {
+        if (display.WaitEvent(event, static_cast<int32_t>(left)) && event.kind == kind) {
+            return event;
+        }
+    }
+    return std::nullopt;
+}
+
+uint32_t PixelOnceItIs(XClient& client, int x, int y, uint32_t expected, int timeoutMs)
+{
+    long long deadline = NowMs() + timeoutMs;
+    uint32_t pixel = client.ScreenPixel(x, y);
+    while (pixel != expected && NowMs() < deadline) {
+        usleep(2000);
+        pixel = client.ScreenPixel(x, y);
+    }
+    return pixel;
+}
+
+std::set<int> OpenDescriptors()
+{
+    std::set<int> open;
+    DIR* folder = opendir("/proc/self/fd");
+    if (folder == nullptr) {
+        return open;
+    }
+    while (dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != dirfd(folder)) {
+            open.insert(std::atoi(entry->d_name));
+        }
+    }
+    closedir(folder);
+    return open;
+}
+
+void X11DisplayTest::SetUp()
+{
+    if (XvfbServer::FindOnPath("Xvfb").empty()) {
+        GTEST_SKIP() << "Xvfb not found: X11 tests skipped";
+    }
+    ASSERT_TRUE(server_.Start()) << server_.Error();
+    display_ = OpenX11Display(server_.Name().c_str());
+    ASSERT_NE(display_, nullptr);
+    client_ = std::make_unique<XClient>(server_.Name());
+    ASSERT_TRUE(client_->Connected());
+}
+
+std::unique_ptr<DisplayWindow> X11DisplayTest::OpenShown(Rect bounds, const char* title, double opacity)
+{
+    WindowSpec spec;
+    spec.bounds = bounds;
+    spec.title = title;
+    spec.opacity = opacity;
+    std::unique_ptr<DisplayWindow> window = display_->OpenWindow(spec);
+    EXPECT_NE(window, nullptr);
+    EXPECT_TRUE(WaitFor(*display_, DisplayEvent::Kind::Expose).has_value());
+    return window;
+}
+
+} // namespace kivo::test

@@ -1,0 +1,295 @@
+// The test side of the X protocol: window lookup by name, properties, and input made with XTest.
+#include "tests/x11/XClient.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace kivo::test {
+namespace {
+
+long long NowMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The test's own lookups may race a window that is going away; such errors mean "not there".
+int IgnoreError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+} // namespace
+
+XClient::XClient(const std::string& displayName)
+{
+    display_ = XOpenDisplay(displayName.c_str());
+    if (display_ != nullptr) {
+        XSetErrorHandler(IgnoreError);
+        int event = 0;
+        int error = 0;
+        int major = 0;
+        int minor = 0;
+        hasTest_ = XTestQueryExtension(display_, &event, &error, &major, &minor) != 0;
+    }
+}
+
+XClient::~XClient()
+{
+    if (display_ != nullptr) {
+        XCloseDisplay(display_);
+    }
+}
+
+int XClient::ScreenWidth() const
+{
+    return DisplayWidth(display_, DefaultScreen(display_));
+}
+
+int XClient::ScreenHeight() const
+{
+    return DisplayHeight(display_, DefaultScreen(display_));
+}
+
+std::vector<unsigned long> XClient::MappedWindowsNamed(const std::string& name)
+{
+    std::vector<unsigned long> found;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) {
+        return found;
+    }
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(display_, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
+            continue;
+        }
+        if (Text(children[i], "WM_NAME") == name) {
+            found.push_back(children[i]);
+        }
+    }
+    if (children != nullptr) {
+        XFree(children);
+    }
+    return found;
+}
+
+unsigned long XClient::WaitForWindow(const std::string& name, int timeoutMs)
+{
+    long long deadline = NowMs() + timeoutMs;
+    do {
+        std::vector<unsigned long> found = MappedWindowsNamed(name);
+        if (!found.empty()) {
+            return found.front();
+        }
+        usleep(5000);
+    } while (NowMs() < deadline);
+    return 0;
+}
+
+bool XClient::WaitForNoWindow(const std::string& name, int timeoutMs)
+{
+    long long deadline = NowMs() + timeoutMs;
+    do {
+        if (MappedWindowsNamed(name).empty()) {
+            return true;
+        }
+        usleep(5000);
+    } while (NowMs() < deadline);
+    return false;
+}
+
+WindowBox XClient::Box(unsigned long window)
+{
+    WindowBox box;
+    XWindowAttributes attributes{};
+    Window child = 0;
+    if (XGetWindowAttributes(display_, window, &attributes) != 0) {
+        box.width = attributes.width;
+        box.height = attributes.height;
+        XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &box.x, &box.y, &child);
+    }
+    return box;
+}
+
+std::vector<long> XClient::Longs(unsigned long window, const char* property, std::string* type)
+{
+    std::vector<long> values;
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    Atom atom = XInternAtom(display_, property, False);
+    if (XGetWindowProperty(display_, window, atom, 0, 1024, False, AnyPropertyType, &actualType, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr) {
+        if (format == 32) {
+            const long* longs = reinterpret_cast<const long*>(data);
+            values.assign(longs, longs + count);
+        }
+        XFree(data);
+    }
+    if (type != nullptr) {
+        char* typeName = actualType != 0 ? XGetAtomName(display_, actualType) : nullptr;
+        *type = typeName != nullptr ? typeName : "";
+        if (typeName != nullptr) {
+            XFree(typeName);
+        }
+    }
+    return values;
+}
+
+std::string XClient::Text(unsigned long window, const char* property, std::string* type)
+{
+    std::string text;
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    Atom atom = XInternAtom(display_, property, False);
+    if (XGetWindowProperty(display_, window, atom, 0, 4096, False, AnyPropertyType, &actualType, &format, &count, &after, &data) ==
+            Success &&
+        data != nullptr) {
+        if (format == 8) {
+            text.assign(reinterpret_cast<const char*>(data), count);
+        }
+        XFree(data);
+    }
+    if (type != nullptr) {
+        char* typeName = actualType != 0 ? XGetAtomName(display_, actualType) : nullptr;
+        *type = typeName != nullptr ? typeName : "";
+        if (typeName != nullptr) {
+            XFree(typeName);
+        }
+    }
+    return text;
+}
+
+void XClient::MovePointer(int x, int y)
+{
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+    XSync(display_, False);
+}
+
+void XClient::Click(int x, int y, unsigned button)
+{
+    MovePointer(x, y);
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    XSync(display_, False);
+}
+
+void XClient::PressKey(const char* keysymName, bool shift)
+{
+    KeyCode key = XKeysymToKeycode(display_, XStringToKeysym(keysymName));
+    KeyCode shiftKey = XKeysymToKeycode(display_, XK_Shift_L);
+    if (shift) {
+        XTestFakeKeyEvent(display_, shiftKey, True, CurrentTime);
+    }
+    XTestFakeKeyEvent(display_, key, True, CurrentTime);
+    XTestFakeKeyEvent(display_, key, False, CurrentTime);
+    if (shift) {
+        XTestFakeKeyEvent(display_, shiftKey, False, CurrentTime);
+    }
+    XSync(display_, False);
+}
+
+int XClient::BindSpareKey(const char* keysymName)
+{
+    int lowest = 0;
+    int highest = 0;
+    XDisplayKeycodes(display_, &lowest, &highest);
+    int perCode = 0;
+    KeySym* mapping = XGetKeyboardMapping(display_, static_cast<KeyCode>(lowest), highest - lowest + 1, &perCode);
+    if (mapping == nullptr) {
+        return 0;
+    }
+    int spare = 0;
+    for (int code = highest; code >= lowest && spare == 0; --code) {
+        bool empty = true;
+        for (int i = 0; i < perCode; ++i) {
+            empty = empty && mapping[(code - lowest) * perCode + i] == NoSymbol;
+        }
+        spare = empty ? code : 0;
+    }
+    XFree(mapping);
+    if (spare != 0) {
+        KeySym symbol = XStringToKeysym(keysymName);
+        XChangeKeyboardMapping(display_, spare, 1, &symbol, 1);
+        XSync(display_, False);
+    }
+    return spare;
+}
+
+void XClient::UnbindKey(int keycode)
+{
+    KeySym none = NoSymbol;
+    XChangeKeyboardMapping(display_, keycode, 1, &none, 1);
+    XSync(display_, False);
+}
+
+void XClient::PressKeycode(int keycode)
+{
+    XTestFakeKeyEvent(display_, static_cast<unsigned>(keycode), True, CurrentTime);
+    XTestFakeKeyEvent(display_, static_cast<unsigned>(keycode), False, CurrentTime);
+    XSync(display_, False);
+}
+
+int XClient::KeycodeOf(const char* keysymName)
+{
+    return XKeysymToKeycode(display_, XStringToKeysym(keysymName));
+}
+
+void XClient::SendDeleteWindow(unsigned long window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, window, False, NoEventMask, &event);
+    XSync(display_, False);
+}
+
+uint32_t XClient::ScreenPixel(int x, int y)
+{
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return 0;
+    }
+    uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0) & (image->red_mask | image->green_mask | image->blue_mask));
+    XDestroyImage(image);
+    return pixel;
+}
+
+long XClient::AtomOf(const char* name)
+{
+    return static_cast<long>(XInternAtom(display_, name, False));
+}
+
+void XClient::Cover(int x, int y, int width, int height)
+{
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(display_, DefaultScreen(display_));
+    Window cover = XCreateWindow(display_, DefaultRootWindow(display_), x, y, static_cast<unsigned>(width),
+                                 static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                 CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display_, cover);
+    XSync(display_, False);
+    XDestroyWindow(display_, cover);
+    XSync(display_, False);
+}
+
+} // namespace kivo::test
