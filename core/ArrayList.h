@@ -14,6 +14,29 @@ namespace System::Collections {
 // Strings are equal when they hold the same codes.
 inline bool ElementsEqual(const String& left, const String& right) { return left == right; }
 
+// Growth hands each element to its new slot: the slot takes the share and the old one is left empty,
+// so no count changes and no object behind an element is touched.
+inline void HandOver(String& from, String& to)
+{
+    to.pointer = from.pointer;
+    to.length = from.length;
+    to.refCount = from.refCount;
+    from.pointer = nullptr;
+    from.length = 0;
+    from.refCount = nullptr;
+}
+
+template <typename U>
+void HandOver(Pointer<U>& from, Pointer<U>& to)
+{
+    to.pointer = from.pointer;
+    to.refCount = from.refCount;
+    to.manage = from.manage;
+    from.pointer = nullptr;
+    from.refCount = nullptr;
+    from.manage = false;
+}
+
 // Handles are equal when they share the same object; two empty handles are equal.
 template <typename U>
 bool ElementsEqual(const Pointer<U>& left, const Pointer<U>& right)
@@ -101,13 +124,14 @@ private:
         return block;
     }
 
-    // The one place the block grows: the new block takes its shares before the old one drops its own.
+    // The one place the block grows: the new block holds every share before the old one is released,
+    // which then drops none.
     void Grow()
     {
         capacity = count * 2;
         T* block = AllocateBlock(capacity);
         for (int32_t k = 0; k < count; ++k) {
-            block[k] = items[k];
+            HandOver(items[k], block[k]);
         }
         delete[] items;
         items = block;

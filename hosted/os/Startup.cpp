@@ -1,5 +1,10 @@
 // Start-up services: the heap, the static function lists and the call of the main callback.
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -37,9 +42,26 @@ const FunctionListWord listMarker = UINTPTR_MAX;
 } // namespace
 } // namespace kivo
 
-// The host's heap works from the first instruction; there is nothing to prepare.
+// A catalogue of many thousands of entries makes tens of megabytes of small objects. The heap takes
+// its room at once (address space only: nothing is touched) and, past its first megabytes so that a
+// small run fills no huge page it does not need, asks for huge pages, which the kernel faults in 2 MiB
+// at a time instead of 4 KiB. Large blocks come from that heap too, not from mappings of their own.
+// Where the heap is not the program break (a sanitizer's allocator), nothing changes.
 void kivoapi_initialize_memory()
 {
+    constexpr uintptr_t hugePage = uintptr_t{2} << 20;
+    constexpr size_t room = size_t{256} << 20;
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * room));
+    uintptr_t before = reinterpret_cast<uintptr_t>(sbrk(0));
+    // Volatile, so that the compiler keeps the allocation that grows the heap.
+    void* volatile grow = malloc(room);
+    free(grow);
+    uintptr_t after = reinterpret_cast<uintptr_t>(sbrk(0));
+    uintptr_t start = (before + 2 * hugePage - 1) & ~(hugePage - 1);
+    if (before != UINTPTR_MAX && after > start) {
+        madvise(reinterpret_cast<void*>(start), after - start, MADV_HUGEPAGE);
+    }
 }
 
 // Nothing reads the registered list later, so registering keeps nothing.
