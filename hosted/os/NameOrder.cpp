@@ -1,47 +1,19 @@
-// Sorts listing records by name with an in-place radix sort on the name bytes.
+// Sorts listing records by name: a radix sort of each name's first eight bytes, then the rest where
+// those agree.
 #include "hosted/os/NameOrder.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace kivo {
 namespace {
 
-// Below this many records a comparison sort beats another counting pass.
-constexpr size_t smallBucket = 32;
+// Below this many records a comparison sort in place beats building keys.
+constexpr size_t smallCount = 64;
 constexpr size_t nameSize = sizeof(DirectoryEntry::name);
-
-unsigned char ByteAt(const DirectoryEntry& entry, size_t depth)
-{
-    return static_cast<unsigned char>(entry.name[depth]);
-}
-
-// Word by word, so that a record carried in registers never waits on a half-forwarded store.
-void SwapRecords(DirectoryEntry& a, DirectoryEntry& b)
-{
-    for (size_t at = 0; at < nameSize; at += sizeof(uint64_t)) {
-        uint64_t wordA;
-        uint64_t wordB;
-        memcpy(&wordA, a.name + at, sizeof wordA);
-        memcpy(&wordB, b.name + at, sizeof wordB);
-        memcpy(a.name + at, &wordB, sizeof wordB);
-        memcpy(b.name + at, &wordA, sizeof wordA);
-    }
-}
-
-// True when every name has the same byte at `depth`; cheaper than counting for shared prefixes.
-bool SameByteAt(const DirectoryEntry* entries, size_t count, size_t depth)
-{
-    unsigned char first = ByteAt(entries[0], depth);
-    for (size_t i = 1; i < count; ++i) {
-        if (ByteAt(entries[i], depth) != first) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Eight name bytes as a number that orders like the bytes do.
 uint64_t OrderedWord(const DirectoryEntry& entry, size_t at)
@@ -67,66 +39,53 @@ bool NameLess(const DirectoryEntry& a, const DirectoryEntry& b)
     return false;
 }
 
-void SortSmall(DirectoryEntry* entries, size_t count)
-{
-    std::sort(entries, entries + count, NameLess);
-}
+struct KeyedRecord {
+    uint64_t key;
+    uint32_t index;
+};
 
-// Moves every record into the bucket of its byte at `depth`, in place; `sizes` gets each bucket's size.
-// Each record is carried along its cycle to its bucket, so it is moved about once.
-void Distribute(DirectoryEntry* entries, size_t count, size_t depth, size_t (&sizes)[256])
+// A stable radix sort of the keys, least significant byte first; a byte that every key shares (a
+// common prefix such as "PROG") needs no pass.
+void SortKeys(KeyedRecord*& keys, KeyedRecord*& spare, size_t count)
 {
+    size_t histogram[8][256] = {};
     for (size_t i = 0; i < count; ++i) {
-        ++sizes[ByteAt(entries[i], depth)];
-    }
-    size_t next[256];
-    size_t end[256];
-    size_t start = 0;
-    for (size_t b = 0; b < 256; ++b) {
-        next[b] = start;
-        start += sizes[b];
-        end[b] = start;
-    }
-    for (size_t b = 0; b < 256; ++b) {
-        while (next[b] < end[b]) {
-            DirectoryEntry held = entries[next[b]];
-            unsigned char target = ByteAt(held, depth);
-            while (target != b) {
-                SwapRecords(held, entries[next[target]++]);
-                target = ByteAt(held, depth);
-            }
-            entries[next[b]++] = held;
+        for (int b = 0; b < 8; ++b) {
+            ++histogram[b][(keys[i].key >> (8 * b)) & 0xFF];
         }
+    }
+    for (int b = 0; b < 8; ++b) {
+        size_t* sizes = histogram[b];
+        if (sizes[(keys[0].key >> (8 * b)) & 0xFF] == count) {
+            continue;
+        }
+        size_t next[256];
+        size_t start = 0;
+        for (size_t v = 0; v < 256; ++v) {
+            next[v] = start;
+            start += sizes[v];
+        }
+        for (size_t i = 0; i < count; ++i) {
+            spare[next[(keys[i].key >> (8 * b)) & 0xFF]++] = keys[i];
+        }
+        std::swap(keys, spare);
     }
 }
 
-// Sorts records whose names agree on their first `depth` bytes, radix by radix. Names that share
-// long prefixes (PROGRAM0001 ...) thus cost a pass per shared byte instead of a comparison per pair.
-void SortFrom(DirectoryEntry* entries, size_t count, size_t depth)
+// Names that agree on their first eight bytes are ordered by the rest.
+void SortTies(KeyedRecord* keys, size_t count, const DirectoryEntry* entries)
 {
-    while (count >= smallBucket && depth < nameSize && SameByteAt(entries, count, depth)) {
-        // All names end here, so they are equal.
-        if (ByteAt(entries[0], depth) == 0) {
-            return;
+    for (size_t first = 0; first < count;) {
+        size_t last = first + 1;
+        while (last < count && keys[last].key == keys[first].key) {
+            ++last;
         }
-        ++depth;
-    }
-    if (count < 2 || depth >= nameSize) {
-        return;
-    }
-    if (count < smallBucket) {
-        SortSmall(entries, count);
-        return;
-    }
-    size_t sizes[256] = {};
-    Distribute(entries, count, depth, sizes);
-    // Bucket 0 holds the names that end before this byte: they are equal.
-    size_t start = sizes[0];
-    for (size_t b = 1; b < 256; ++b) {
-        if (sizes[b] > 1) {
-            SortFrom(entries + start, sizes[b], depth + 1);
+        if (last - first > 1) {
+            std::sort(keys + first, keys + last, [entries](const KeyedRecord& a, const KeyedRecord& b) {
+                return NameLess(entries[a.index], entries[b.index]);
+            });
         }
-        start += sizes[b];
+        first = last;
     }
 }
 
@@ -134,7 +93,28 @@ void SortFrom(DirectoryEntry* entries, size_t count, size_t depth)
 
 void SortByName(DirectoryEntry* entries, size_t count)
 {
-    SortFrom(entries, count, 0);
+    KeyedRecord* keys = count >= smallCount ? new (std::nothrow) KeyedRecord[count] : nullptr;
+    KeyedRecord* spare = keys != nullptr ? new (std::nothrow) KeyedRecord[count] : nullptr;
+    DirectoryEntry* sorted = spare != nullptr ? new (std::nothrow) DirectoryEntry[count] : nullptr;
+    // Few records, or no memory for the keys: compare the records where they are.
+    if (sorted == nullptr) {
+        delete[] keys;
+        delete[] spare;
+        std::sort(entries, entries + count, NameLess);
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        keys[i] = {OrderedWord(entries[i], 0), static_cast<uint32_t>(i)};
+    }
+    SortKeys(keys, spare, count);
+    SortTies(keys, count, entries);
+    for (size_t i = 0; i < count; ++i) {
+        sorted[i] = entries[keys[i].index];
+    }
+    memcpy(entries, sorted, count * sizeof *entries);
+    delete[] keys;
+    delete[] spare;
+    delete[] sorted;
 }
 
 } // namespace kivo

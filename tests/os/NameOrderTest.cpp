@@ -1,0 +1,74 @@
+// The listing's name order against a plain comparison sort, on sets that stress its shortcuts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "hosted/os/NameOrder.h"
+#include "tests/support/TestName.h"
+
+namespace kivo::test {
+namespace {
+
+std::vector<std::string> Sorted(std::vector<std::string> names)
+{
+    std::vector<DirectoryEntry> records(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        std::memset(records[i].name, 0, sizeof records[i].name);
+        std::memcpy(records[i].name, names[i].data(), names[i].size());
+    }
+    SortByName(records.data(), records.size());
+    std::vector<std::string> out;
+    for (const DirectoryEntry& record : records) {
+        out.emplace_back(record.name);
+    }
+    return out;
+}
+
+std::vector<std::string> Names(int count, const std::string& prefix, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        std::string name = prefix;
+        int length = static_cast<int>(random() % (23 - prefix.size() + 1));
+        for (int k = 0; k < length; ++k) {
+            // Mostly few distinct bytes, so that ties past the first eight bytes are common.
+            name += static_cast<char>(random() % 4 == 0 ? 1 + random() % 255 : 'A' + random() % 3);
+        }
+        names.push_back(name);
+    }
+    return names;
+}
+
+struct OrderCase {
+    const char* what;
+    std::vector<std::string> names;
+};
+
+class NameOrderTest : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(NameOrderTest, OrdersLikeAByteWiseComparison)
+{
+    std::vector<std::string> expected = GetParam().names;
+    std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+        return std::strcmp(a.c_str(), b.c_str()) < 0;
+    });
+    EXPECT_EQ(Sorted(GetParam().names), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, NameOrderTest,
+    ::testing::Values(OrderCase{"few", {"b", "A", "a", "\xC3\xA9.EX2", "A.EX2", ""}},
+                      OrderCase{"shared long prefix", Names(5000, "PROGRAM", 1)},
+                      OrderCase{"same first eight bytes", Names(3000, "ABCDEFGH", 2)},
+                      OrderCase{"random", Names(20000, "", 3)},
+                      OrderCase{"duplicates", std::vector<std::string>(200, "SAME.EX2")},
+                      OrderCase{"full length", Names(500, "XXXXXXXXXXXXXXXXXXXXXX", 4)}),
+    [](const ::testing::TestParamInfo<OrderCase>& param) { return TestName(param.param.what); });
+
+} // namespace
+} // namespace kivo::test
