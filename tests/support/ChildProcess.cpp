@@ -6,24 +6,18 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/Clock.h"
+
 extern char** environ;
 
 namespace kivo::test {
 namespace {
-
-long long NowMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // Reads both pipes until they close or time runs out, then reaps the child.
 ChildOutcome Collect(pid_t child, int outFd, int errFd, int timeoutMs)
@@ -76,6 +70,22 @@ ChildOutcome Collect(pid_t child, int outFd, int errFd, int timeoutMs)
 
 } // namespace
 
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes)
+{
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        environment.emplace_back(*entry);
+    }
+    for (const std::string& change : changes) {
+        std::string name = change.substr(0, change.find('='));
+        std::erase_if(environment, [&](const std::string& e) { return e.compare(0, name.size() + 1, name + "=") == 0; });
+        if (change.find('=') != std::string::npos) {
+            environment.push_back(change);
+        }
+    }
+    return environment;
+}
+
 ChildOutcome RunInChild(const std::function<void()>& body, int timeoutMs)
 {
     int out[2];
@@ -108,17 +118,7 @@ struct Started {
 
 Started Start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnvironment)
 {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        environment.emplace_back(*entry);
-    }
-    for (const std::string& change : extraEnvironment) {
-        std::string name = change.substr(0, change.find('='));
-        std::erase_if(environment, [&](const std::string& e) { return e.compare(0, name.size() + 1, name + "=") == 0; });
-        if (change.find('=') != std::string::npos) {
-            environment.push_back(change);
-        }
-    }
+    std::vector<std::string> environment = EnvironmentWith(extraEnvironment);
     std::vector<char*> envp;
     for (std::string& entry : environment) {
         envp.push_back(entry.data());

@@ -17,6 +17,9 @@ struct ChildOutcome {
     std::string errors;
 };
 
+// The process's environment with `changes` applied: "NAME=value" replaces, "NAME" alone removes.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes);
+
 // Runs `body` in a forked child with standard output and error captured; returning from it ends the
 // child with status 0 after flushing its output.
 ChildOutcome RunInChild(const std::function<void()>& body, int timeoutMs = 30000);

@@ -12,37 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Clock.h"
 #include "tests/support/TempDir.h"
 
 extern char** environ;
 
 namespace kivo::test {
-namespace {
-
-long long NowMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes)
-{
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        environment.emplace_back(*entry);
-    }
-    for (const std::string& change : changes) {
-        std::string name = change.substr(0, change.find('='));
-        std::erase_if(environment, [&](const std::string& e) { return e.compare(0, name.size() + 1, name + "=") == 0; });
-        if (change.find('=') != std::string::npos) {
-            environment.push_back(change);
-        }
-    }
-    return environment;
-}
-
-} // namespace
 
 LauncherProcess::LauncherProcess(const std::string& program, const std::vector<std::string>& extraEnvironment,
                                  const std::string& outputFolder)

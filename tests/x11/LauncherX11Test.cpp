@@ -14,6 +14,7 @@
 
 #include "hosted/toolkit/FrameMetrics.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Clock.h"
 #include "tests/support/TempDir.h"
 #include "tests/x11/LauncherProcess.h"
 #include "tests/x11/XClient.h"
@@ -26,13 +27,6 @@ const char* const kTitle = "Kivo Launcher";
 const char* const kMarkerScript = "#!/bin/sh\ntouch \"$0.ran\"\n";
 constexpr int kButtonWidth = 128;
 constexpr int kButtonHeight = 20;
-
-long long NowMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 bool WaitForFile(const std::string& path, int timeoutMs)
 {

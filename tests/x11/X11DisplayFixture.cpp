@@ -7,14 +7,9 @@
 
 #include <cstdlib>
 
-namespace kivo::test {
+#include "tests/support/Clock.h"
 
-long long NowMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
+namespace kivo::test {
 
 std::vector<DisplayEvent> Collect(Display& display, int timeoutMs)
 {

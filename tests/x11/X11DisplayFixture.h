@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "hosted/x11/X11Display.h"
+#include "tests/support/Clock.h"
 #include "tests/x11/XClient.h"
 #include "tests/x11/XvfbServer.h"
 
 namespace kivo::test {
 
-long long NowMs();
 // Every event that comes within timeoutMs.
 std::vector<DisplayEvent> Collect(Display& display, int timeoutMs);
 // The first event of `kind` within timeoutMs; those before it are dropped.

@@ -8,15 +8,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "tests/support/Clock.h"
+
 namespace kivo::test {
 namespace {
-
-long long NowMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // The test's own lookups may race a window that is going away; such errors mean "not there".
 int IgnoreError(Display*, XErrorEvent*)

@@ -15,17 +15,12 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/Clock.h"
+
 extern char** environ;
 
 namespace kivo::test {
 namespace {
-
-long long NowMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // Waits at most timeoutMs for the child to end; true when it did.
 bool Reap(pid_t pid, int timeoutMs)
