@@ -57,3 +57,28 @@ int32_t kivoapi_call_process_execute_file(const char* path, int32_t mode)
     Fake().startedModes.push_back(mode);
     return 1;
 }
+
+void syscall_set_ps_dump()
+{
+    Fake().calls.emplace_back("snapshot");
+    Fake().nextRecord = 0;
+}
+
+int32_t syscall_read_ps_dump(ProcessRecord* record)
+{
+    Fake().calls.emplace_back("read");
+    if (Fake().nextRecord >= Fake().processes.size()) {
+        return 1;
+    }
+    const auto& [name, threadId] = Fake().processes[Fake().nextRecord++];
+    std::memset(record, 0, sizeof *record);
+    std::strncpy(record->imageName, name.c_str(), sizeof record->imageName - 1);
+    record->threadId = threadId;
+    return 0;
+}
+
+uint32_t syscall_get_tid()
+{
+    Fake().calls.emplace_back("tid");
+    return Fake().ownThreadId;
+}

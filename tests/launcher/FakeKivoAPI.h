@@ -2,7 +2,9 @@
 // can be fed crafted listings and its start requests read back.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kivo::test {
@@ -21,6 +23,13 @@ struct FakeOs {
     int deleted = 0;
     std::vector<std::string> startedPaths;
     std::vector<int> startedModes;
+
+    // The process snapshot: each record's image name and thread id, and the caller's own id.
+    std::vector<std::pair<std::string, uint32_t>> processes;
+    uint32_t ownThreadId = 0;
+    // The snapshot and thread-id calls in the order they came ("snapshot", "tid", "read").
+    std::vector<std::string> calls;
+    size_t nextRecord = 0;
 };
 
 // The one fake every test of this binary talks to; reset it in each test.
