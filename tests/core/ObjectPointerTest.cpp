@@ -117,6 +117,18 @@ TEST(PointerTest, AssigningAHandleThatTheOldObjectHoldsKeepsTheNewObject)
     EXPECT_EQ(handle->refCount, 1);
 }
 
+TEST(PointerTest, AssigningARawObjectThatOnlyTheOldObjectHoldsKeepsIt)
+{
+    std::vector<int> log;
+    Pointer<Tracked> handle(new Holder(1, &log));
+    static_cast<Holder*>(handle.pointer)->held = new Tracked(2, &log);
+    // The old object goes with this assignment, and with it the only other share of the new one.
+    handle = static_cast<Holder*>(handle.pointer)->held.pointer;
+    EXPECT_EQ(log, std::vector<int>{1});
+    EXPECT_EQ(handle->id(), 2);
+    EXPECT_EQ(handle->refCount, 1);
+}
+
 TEST(PointerTest, ManagedCounterIsReleasedWithTheLastShare)
 {
     std::vector<int> log;
