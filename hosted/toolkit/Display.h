@@ -47,7 +47,7 @@ public:
     virtual int32_t ScreenWidth() const = 0;
     virtual int32_t ScreenHeight() const = 0;
     // Null when the window cannot be made.
-    virtual std::unique_ptr<DisplayWindow> OpenWindow(const WindowSpec& spec) = 0;
+    virtual std::unique_ptr<DisplayWindow> OpenWindow(const WindowSpec& request) = 0;
     // Waits at most timeoutMs (-1: without limit) for the next event. False when none came in time.
     // SIGINT and SIGTERM arrive as Quit.
     virtual bool WaitEvent(DisplayEvent& event, int32_t timeoutMs) = 0;

@@ -61,7 +61,7 @@ public:
 
     int32_t ScreenHeight() const override { return DisplayHeight(connection_.display, connection_.screen); }
 
-    std::unique_ptr<DisplayWindow> OpenWindow(const WindowSpec& spec) override { return X11Window::Create(connection_, spec); }
+    std::unique_ptr<DisplayWindow> OpenWindow(const WindowSpec& request) override { return X11Window::Create(connection_, request); }
 
     bool WaitEvent(DisplayEvent& event, int32_t timeoutMs) override;
 

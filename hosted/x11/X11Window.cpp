@@ -32,11 +32,11 @@ Rect ScreenOf(const X11Connection& connection)
 
 } // namespace
 
-std::unique_ptr<X11Window> X11Window::Create(X11Connection& connection, const WindowSpec& spec)
+std::unique_ptr<X11Window> X11Window::Create(X11Connection& connection, const WindowSpec& request)
 {
     Rect screen = ScreenOf(connection);
-    Rect placement{ClampPosition(spec.bounds.x), ClampPosition(spec.bounds.y), ClampExtent(spec.bounds.width, screen.width),
-                   ClampExtent(spec.bounds.height, screen.height)};
+    Rect placement{ClampPosition(request.bounds.x), ClampPosition(request.bounds.y), ClampExtent(request.bounds.width, screen.width),
+                   ClampExtent(request.bounds.height, screen.height)};
 
     XSetWindowAttributes attributes{};
     // No background: the toolkit paints every exposed pixel, so the server need not clear first.
@@ -68,7 +68,7 @@ std::unique_ptr<X11Window> X11Window::Create(X11Connection& connection, const Wi
         return nullptr;
     }
     connection.windows.push_back(made.get());
-    SetWindowProperties(connection, window, spec, placement);
+    SetWindowProperties(connection, window, request, placement);
     XMapWindow(connection.display, window);
     return made;
 }

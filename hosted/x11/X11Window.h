@@ -9,9 +9,9 @@ namespace kivo {
 
 class X11Window : public DisplayWindow {
 public:
-    // Makes and maps the window for `spec`, no larger than the screen; null when it cannot be made.
+    // Makes and maps the window for `request`, no larger than the screen; null when it cannot be made.
     // The connection must outlive the window.
-    static std::unique_ptr<X11Window> Create(X11Connection& connection, const WindowSpec& spec);
+    static std::unique_ptr<X11Window> Create(X11Connection& connection, const WindowSpec& request);
     ~X11Window() override;
     X11Window(const X11Window&) = delete;
     X11Window& operator=(const X11Window&) = delete;

@@ -113,12 +113,12 @@ void SetBehaviour(const X11Connection& connection, ::Window window, double opaci
 
 } // namespace
 
-void SetWindowProperties(const X11Connection& connection, ::Window window, const WindowSpec& spec, Rect placement)
+void SetWindowProperties(const X11Connection& connection, ::Window window, const WindowSpec& request, Rect placement)
 {
-    SetTitle(connection, window, spec.title);
+    SetTitle(connection, window, request.title);
     SetIdentity(connection, window);
     SetPlacement(connection, window, placement);
-    SetBehaviour(connection, window, spec.opacity);
+    SetBehaviour(connection, window, request.opacity);
 }
 
 } // namespace kivo

@@ -6,6 +6,6 @@
 namespace kivo {
 
 // Title, class, protocols, no decorations, the program's own position and size, and the opacity.
-void SetWindowProperties(const X11Connection& connection, ::Window window, const WindowSpec& spec, Rect placement);
+void SetWindowProperties(const X11Connection& connection, ::Window window, const WindowSpec& request, Rect placement);
 
 } // namespace kivo

@@ -77,11 +77,11 @@ void X11DisplayTest::SetUp()
 
 std::unique_ptr<DisplayWindow> X11DisplayTest::OpenShown(Rect bounds, const char* title, double opacity)
 {
-    WindowSpec spec;
-    spec.bounds = bounds;
-    spec.title = title;
-    spec.opacity = opacity;
-    std::unique_ptr<DisplayWindow> window = display_->OpenWindow(spec);
+    WindowSpec request;
+    request.bounds = bounds;
+    request.title = title;
+    request.opacity = opacity;
+    std::unique_ptr<DisplayWindow> window = display_->OpenWindow(request);
     EXPECT_NE(window, nullptr);
     EXPECT_TRUE(WaitFor(*display_, DisplayEvent::Kind::Expose).has_value());
     return window;

@@ -21,9 +21,9 @@ using Kind = DisplayEvent::Kind;
 
 TEST_F(X11DisplayTest, FirstExposureIsOneEventForTheWholeWindow)
 {
-    WindowSpec spec;
-    spec.bounds = Rect{100, 100, 80, 60};
-    std::unique_ptr<DisplayWindow> window = display_->OpenWindow(spec);
+    WindowSpec request;
+    request.bounds = Rect{100, 100, 80, 60};
+    std::unique_ptr<DisplayWindow> window = display_->OpenWindow(request);
     std::vector<DisplayEvent> exposures;
     for (const DisplayEvent& event : Collect(*display_, 300)) {
         if (event.kind == Kind::Expose) {
@@ -230,9 +230,9 @@ TEST_F(X11DisplayTest, LostConnectionEndsTheProcessWithStatusOne)
                 std::printf("no display\n");
                 return;
             }
-            WindowSpec spec;
-            spec.bounds = Rect{0, 0, 10, 10};
-            std::unique_ptr<DisplayWindow> window = display->OpenWindow(spec);
+            WindowSpec request;
+            request.bounds = Rect{0, 0, 10, 10};
+            std::unique_ptr<DisplayWindow> window = display->OpenWindow(request);
             DisplayEvent event;
             display->WaitEvent(event, 200);
             kill(serverPid, SIGKILL);

@@ -77,10 +77,10 @@ TEST_F(X11DisplayTest, TitleGoesToBothNameProperties)
         {"Kivo \xE2\x9C\x93", "Kivo \xE2\x9C\x93", "UTF8_STRING"},
     };
     for (const Case& c : cases) {
-        WindowSpec spec;
-        spec.bounds = Rect{0, 0, 50, 50};
-        spec.title = c.title;
-        std::unique_ptr<DisplayWindow> window = display_->OpenWindow(spec);
+        WindowSpec request;
+        request.bounds = Rect{0, 0, 50, 50};
+        request.title = c.title;
+        std::unique_ptr<DisplayWindow> window = display_->OpenWindow(request);
         ASSERT_NE(window, nullptr);
         ASSERT_TRUE(WaitFor(*display_, Kind::Expose).has_value());
         std::vector<unsigned long> all = client_->MappedWindowsNamed(c.legacyBytes);
@@ -135,10 +135,10 @@ TEST_F(X11DisplayTest, WindowLargerThanTheScreenIsMadeNoLarger)
         {Rect{500, 700, 100, 100}, WindowBox{500, 700, 100, 100}, Rect{0, 0, 100, 68}},
     };
     for (const Case& c : cases) {
-        WindowSpec spec;
-        spec.bounds = c.bounds;
-        spec.title = "Large";
-        std::unique_ptr<DisplayWindow> window = display_->OpenWindow(spec);
+        WindowSpec request;
+        request.bounds = c.bounds;
+        request.title = "Large";
+        std::unique_ptr<DisplayWindow> window = display_->OpenWindow(request);
         ASSERT_NE(window, nullptr);
         // The requests go out with the first wait.
         Collect(*display_, 50);
@@ -161,9 +161,9 @@ TEST_F(X11DisplayTest, WindowLargerThanTheScreenIsMadeNoLarger)
 
 TEST_F(X11DisplayTest, WindowEntirelyOffScreenShowsNothing)
 {
-    WindowSpec spec;
-    spec.bounds = Rect{3000, 0, 100, 100};
-    std::unique_ptr<DisplayWindow> window = display_->OpenWindow(spec);
+    WindowSpec request;
+    request.bounds = Rect{3000, 0, 100, 100};
+    std::unique_ptr<DisplayWindow> window = display_->OpenWindow(request);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->Visible().Empty());
 }
@@ -232,9 +232,9 @@ TEST(X11DisplayOtherDepth, SixteenBitScreenGetsConvertedPixels)
     std::unique_ptr<Display> display = OpenX11Display(server.Name().c_str());
     ASSERT_NE(display, nullptr);
     XClient client(server.Name());
-    WindowSpec spec;
-    spec.bounds = Rect{0, 0, 30, 10};
-    std::unique_ptr<DisplayWindow> window = display->OpenWindow(spec);
+    WindowSpec request;
+    request.bounds = Rect{0, 0, 30, 10};
+    std::unique_ptr<DisplayWindow> window = display->OpenWindow(request);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(WaitFor(*display, Kind::Expose).has_value());
     Canvas canvas;
