@@ -8,6 +8,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include "tests/support/Clock.h"
 
 namespace kivo::test {
@@ -114,21 +116,22 @@ WindowBox XClient::Box(unsigned long window)
     return box;
 }
 
-std::vector<long> XClient::Longs(unsigned long window, const char* property, std::string* type)
+std::string XClient::Property(unsigned long window, const char* property, int format, std::string* type)
 {
-    std::vector<long> values;
+    std::string bytes;
     Atom actualType = 0;
-    int format = 0;
+    int actualFormat = 0;
     unsigned long count = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
     Atom atom = XInternAtom(display_, property, False);
-    if (XGetWindowProperty(display_, window, atom, 0, 1024, False, AnyPropertyType, &actualType, &format, &count, &after, &data) ==
-            Success &&
+    if (XGetWindowProperty(display_, window, atom, 0, 4096, False, AnyPropertyType, &actualType, &actualFormat, &count, &after,
+                           &data) == Success &&
         data != nullptr) {
-        if (format == 32) {
-            const long* longs = reinterpret_cast<const long*>(data);
-            values.assign(longs, longs + count);
+        // Xlib hands 32-bit items out as longs.
+        size_t itemSize = actualFormat == 32 ? sizeof(long) : static_cast<size_t>(actualFormat / 8);
+        if (actualFormat == format) {
+            bytes.assign(reinterpret_cast<const char*>(data), count * itemSize);
         }
         XFree(data);
     }
@@ -139,34 +142,20 @@ std::vector<long> XClient::Longs(unsigned long window, const char* property, std
             XFree(typeName);
         }
     }
+    return bytes;
+}
+
+std::vector<long> XClient::Longs(unsigned long window, const char* property, std::string* type)
+{
+    std::string bytes = Property(window, property, 32, type);
+    std::vector<long> values(bytes.size() / sizeof(long));
+    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(long));
     return values;
 }
 
 std::string XClient::Text(unsigned long window, const char* property, std::string* type)
 {
-    std::string text;
-    Atom actualType = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char* data = nullptr;
-    Atom atom = XInternAtom(display_, property, False);
-    if (XGetWindowProperty(display_, window, atom, 0, 4096, False, AnyPropertyType, &actualType, &format, &count, &after, &data) ==
-            Success &&
-        data != nullptr) {
-        if (format == 8) {
-            text.assign(reinterpret_cast<const char*>(data), count);
-        }
-        XFree(data);
-    }
-    if (type != nullptr) {
-        char* typeName = actualType != 0 ? XGetAtomName(display_, actualType) : nullptr;
-        *type = typeName != nullptr ? typeName : "";
-        if (typeName != nullptr) {
-            XFree(typeName);
-        }
-    }
-    return text;
+    return Property(window, property, 8, type);
 }
 
 void XClient::MovePointer(int x, int y)

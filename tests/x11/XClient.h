@@ -68,6 +68,8 @@ public:
     void Cover(int x, int y, int width, int height);
 
 private:
+    // The property's items as bytes when it has `format` (8, 16 or 32 bits), and its type's name.
+    std::string Property(unsigned long window, const char* property, int format, std::string* type);
     ::_XDisplay* display_ = nullptr;
     bool hasTest_ = false;
 };
