@@ -70,6 +70,8 @@ std::unique_ptr<X11Window> X11Window::Create(X11Connection& connection, const Wi
     connection.windows.push_back(made.get());
     SetWindowProperties(connection, window, request, placement);
     XMapWindow(connection.display, window);
+    // The server maps the window while the first frame is drawn, not after.
+    XFlush(connection.display);
     return made;
 }
 
