@@ -149,7 +149,9 @@ std::vector<long> XClient::Longs(unsigned long window, const char* property, std
 {
     std::string bytes = Property(window, property, 32, type);
     std::vector<long> values(bytes.size() / sizeof(long));
-    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(long));
+    if (!values.empty()) {
+        std::memcpy(values.data(), bytes.data(), values.size() * sizeof(long));
+    }
     return values;
 }
 
