@@ -136,8 +136,14 @@ bool String::EndsWith(const String& suffix) const
     if (tail.count == 0) {
         return true;
     }
-    const uint32_t* end = whole.data + (whole.count - tail.count);
-    return memcmp(end, tail.data, sizeof(uint32_t) * static_cast<size_t>(tail.count)) == 0;
+    // Suffixes are a few codes, and a wrong one mostly differs in its last: compare from the end.
+    const uint32_t* end = whole.data + whole.count;
+    for (int32_t k = 1; k <= tail.count; ++k) {
+        if (end[-k] != tail.data[tail.count - k]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 String String::Substring(int32_t start, int32_t count) const
