@@ -21,6 +21,7 @@ constexpr unsigned runShift = 16;
 constexpr uintptr_t chunkSize = uintptr_t{1} << chunkShift;
 constexpr uintptr_t runSize = uintptr_t{1} << runShift;
 constexpr unsigned runsPerChunk = 1u << (chunkShift - runShift);
+constexpr uintptr_t hugePageSize = uintptr_t{2} << 20;
 constexpr unsigned classCount = heapLargestPooled / heapClassStep;
 // The kernel hands out user addresses below 2^47 unless asked for more; chunks above are not used.
 constexpr unsigned addressBits = 47;
@@ -120,15 +121,22 @@ char* MapChunk()
     return reinterpret_cast<char*>(start);
 }
 
+// Huge pages spare the kernel a fault per 4 KiB, but the first 2 MiB of the first chunk keep small
+// pages, so that a small program stays small: its runs lie there.
+void AskForHugePages(char* chunk, bool first)
+{
+    uintptr_t smallPart = first ? hugePageSize : 0;
+    madvise(chunk + smallPart, chunkSize - smallPart, MADV_HUGEPAGE);
+}
+
 bool AddChunk()
 {
     char* chunk = MapChunk();
     if (chunk == nullptr) {
         return false;
     }
-    // The first chunk fills no huge page, so that a small program stays small.
-    if (hugePages && chunksMade > 0) {
-        madvise(chunk, chunkSize, MADV_HUGEPAGE);
+    if (hugePages) {
+        AskForHugePages(chunk, chunksMade == 0);
     }
     if (chunksMade == 0) {
         pthread_atfork(Acquire, Release, ResetInChild);
@@ -244,8 +252,14 @@ void* HeapAllocate(size_t size)
 
 void* HeapAllocateAligned(size_t size, size_t alignment)
 {
-    if (alignment <= heapClassStep) {
-        return HeapAllocate(size);
+    if (alignment == 0 || (alignment & (alignment - 1)) != 0) {
+        return nullptr;
+    }
+    // A class whose size is a multiple of 16 has every block on a multiple of 16, and so has every
+    // block of the C library.
+    constexpr size_t pooledAlignment = 16;
+    if (alignment <= pooledAlignment) {
+        return HeapAllocate(size <= heapLargestPooled ? (size + alignment - 1) & ~(alignment - 1) : size);
     }
     void* block = nullptr;
     if (posix_memalign(&block, alignment, size == 0 ? 1 : size) != 0) {
@@ -278,9 +292,13 @@ size_t HeapPooledSize(const void* block)
     return size_t{PooledClass(block)} * heapClassStep;
 }
 
-// Called on the start-up path, before any thread runs.
+// Called on the start-up path, before any thread runs. Code that ran before (the arguments' copy,
+// static constructors of libraries) may have made the first chunk already.
 void PrepareHeap()
 {
+    if (!hugePages && chunksMade == 1) {
+        AskForHugePages(currentChunk, true);
+    }
     hugePages = true;
 }
 

@@ -5,11 +5,13 @@
 
 namespace kivo {
 
-// Blocks up to this size come from the pools, in classes 16 bytes apart.
+// Blocks up to this size come from the pools, in classes 8 bytes apart.
 constexpr size_t heapLargestPooled = 1024;
-constexpr size_t heapClassStep = 16;
+constexpr size_t heapClassStep = 8;
 
-// A block of at least `size` bytes aligned to 16, or null when memory has run out.
+// A block of at least `size` bytes, or null when memory has run out. It is aligned for any object of
+// that size, as operator new must be: to 16 bytes when the size is a multiple of 16, else to 8 at
+// least (an object's size is a multiple of its alignment).
 void* HeapAllocate(size_t size);
 // A block aligned to `alignment` (a power of two), or null.
 void* HeapAllocateAligned(size_t size, size_t alignment);
