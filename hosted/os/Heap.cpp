@@ -14,14 +14,14 @@
 namespace kivo {
 namespace {
 
-// A chunk is 4 MiB, aligned to its size, and split into runs of 64 KiB; every run serves one class.
+// A chunk is 2 MiB, aligned to its size (the kernel places anonymous mappings of that size on such
+// a boundary by itself), and split into runs of 64 KiB; every run serves one class.
 // Run 0 holds the chunk's header, the class of each run, which is how a release finds its pool.
-constexpr unsigned chunkShift = 22;
+constexpr unsigned chunkShift = 21;
 constexpr unsigned runShift = 16;
 constexpr uintptr_t chunkSize = uintptr_t{1} << chunkShift;
 constexpr uintptr_t runSize = uintptr_t{1} << runShift;
 constexpr unsigned runsPerChunk = 1u << (chunkShift - runShift);
-constexpr uintptr_t hugePageSize = uintptr_t{2} << 20;
 constexpr unsigned classCount = heapLargestPooled / heapClassStep;
 // The kernel hands out user addresses below 2^47 unless asked for more; chunks above are not used.
 constexpr unsigned addressBits = 47;
@@ -121,22 +121,16 @@ char* MapChunk()
     return reinterpret_cast<char*>(start);
 }
 
-// Huge pages spare the kernel a fault per 4 KiB, but the first 2 MiB of the first chunk keep small
-// pages, so that a small program stays small: its runs lie there.
-void AskForHugePages(char* chunk, bool first)
-{
-    uintptr_t smallPart = first ? hugePageSize : 0;
-    madvise(chunk + smallPart, chunkSize - smallPart, MADV_HUGEPAGE);
-}
-
 bool AddChunk()
 {
     char* chunk = MapChunk();
     if (chunk == nullptr) {
         return false;
     }
-    if (hugePages) {
-        AskForHugePages(chunk, chunksMade == 0);
+    // Huge pages spare the kernel a fault per 4 KiB; the first chunk keeps small pages, so that a
+    // small program stays small: its runs lie there.
+    if (hugePages && chunksMade > 0) {
+        madvise(chunk, chunkSize, MADV_HUGEPAGE);
     }
     if (chunksMade == 0) {
         pthread_atfork(Acquire, Release, ResetInChild);
@@ -292,13 +286,9 @@ size_t HeapPooledSize(const void* block)
     return size_t{PooledClass(block)} * heapClassStep;
 }
 
-// Called on the start-up path, before any thread runs. Code that ran before (the arguments' copy,
-// static constructors of libraries) may have made the first chunk already.
+// Called on the start-up path, before any thread runs.
 void PrepareHeap()
 {
-    if (!hugePages && chunksMade == 1) {
-        AskForHugePages(currentChunk, true);
-    }
     hugePages = true;
 }
 
