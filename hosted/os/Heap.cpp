@@ -42,7 +42,7 @@ struct Pool {
 
 // One bit per possible chunk: whether the pools made it. A block's address alone tells a pooled
 // block from one of the C library without touching memory that may not be mapped.
-constinit std::atomic<uint64_t> chunkMap[(uintptr_t{1} << (addressBits - chunkShift)) / 64];
+constinit uint64_t chunkMap[(uintptr_t{1} << (addressBits - chunkShift)) / 64];
 
 constinit Pool pools[classCount + 1];
 constinit char* currentChunk = nullptr;
@@ -137,7 +137,7 @@ bool AddChunk()
     }
     ++chunksMade;
     uintptr_t index = reinterpret_cast<uintptr_t>(chunk) >> chunkShift;
-    chunkMap[index / 64].fetch_or(uint64_t{1} << (index % 64), std::memory_order_relaxed);
+    std::atomic_ref<uint64_t>(chunkMap[index / 64]).fetch_or(uint64_t{1} << (index % 64), std::memory_order_relaxed);
     currentChunk = chunk;
     nextRun = 1;
     return true;
@@ -223,7 +223,7 @@ unsigned PooledClass(const void* block)
         return 0;
     }
     uintptr_t index = address >> chunkShift;
-    uint64_t bits = chunkMap[index / 64].load(std::memory_order_relaxed);
+    uint64_t bits = std::atomic_ref<uint64_t>(chunkMap[index / 64]).load(std::memory_order_relaxed);
     if (((bits >> (index % 64)) & 1) == 0) {
         return 0;
     }

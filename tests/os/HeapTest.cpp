@@ -214,9 +214,12 @@ TEST(HeapTest, RunningOutOfMemoryEndsWithTheLineOfTheCaller)
         {"nothrow, as the core types ask",
          [] {
              for (;;) {
-                 // Kept for good: the array neither counts nor releases what it adopts.
+                 // Kept for good: the array neither counts nor releases what it adopts. Volatile,
+                 // so that the compiler keeps every allocation and the loop.
                  Array<char> storage;
                  storage.Set(new (std::nothrow) char[200], 200, false);
+                 char* volatile kept = storage.pointer;
+                 (void)kept;
              }
          },
          "ERROR: [Array] out of memory\n"},
