@@ -7,12 +7,20 @@
 
 namespace {
 
+// 0 asks for what operator new without an alignment promises: room for any object of the size.
+constexpr size_t plain = 0;
+
+void* Take(size_t size, size_t alignment)
+{
+    return alignment == plain ? kivo::HeapAllocate(size) : kivo::HeapAllocateAligned(size, alignment);
+}
+
 // The standard's loop: while memory is short, the new-handler may free some; without one, the
 // throwing forms throw and the nothrow forms return null.
 void* AllocateOrThrow(size_t size, size_t alignment)
 {
     for (;;) {
-        void* block = kivo::HeapAllocateAligned(size, alignment);
+        void* block = Take(size, alignment);
         if (block != nullptr) {
             return block;
         }
@@ -32,8 +40,6 @@ void* AllocateOrNull(size_t size, size_t alignment) noexcept
         return nullptr;
     }
 }
-
-constexpr size_t plain = __STDCPP_DEFAULT_NEW_ALIGNMENT__;
 
 size_t Alignment(std::align_val_t alignment)
 {
