@@ -15,13 +15,16 @@ namespace kivo {
 namespace {
 
 // A chunk is 2 MiB, aligned to its size (the kernel places anonymous mappings of that size on such
-// a boundary by itself), and split into runs of 64 KiB; every run serves one class.
+// a boundary by itself), and split into runs of 16 KiB; every run serves one class.
 // Run 0 holds the chunk's header, the class of each run, which is how a release finds its pool.
 constexpr unsigned chunkShift = 21;
-constexpr unsigned runShift = 16;
+constexpr unsigned runShift = 14;
 constexpr uintptr_t chunkSize = uintptr_t{1} << chunkShift;
 constexpr uintptr_t runSize = uintptr_t{1} << runShift;
 constexpr unsigned runsPerChunk = 1u << (chunkShift - runShift);
+// A small program's runs (some twenty classes) lie in the first 512 KiB of the first chunk, on small
+// pages; the heap then moves on to chunks on huge pages, which spare the kernel a fault per 4 KiB.
+constexpr unsigned runsOfFirstChunk = runsPerChunk / 4;
 constexpr unsigned classCount = heapLargestPooled / heapClassStep;
 // The kernel hands out user addresses below 2^47 unless asked for more; chunks above are not used.
 constexpr unsigned addressBits = 47;
@@ -46,7 +49,8 @@ constinit uint64_t chunkMap[(uintptr_t{1} << (addressBits - chunkShift)) / 64];
 
 constinit Pool pools[classCount + 1];
 constinit char* currentChunk = nullptr;
-constinit unsigned nextRun = runsPerChunk;
+constinit unsigned nextRun = 0;
+constinit unsigned runsOfCurrentChunk = 0;
 constinit unsigned chunksMade = 0;
 constinit bool hugePages = false;
 constinit std::atomic<bool> heapBusy{false};
@@ -127,8 +131,6 @@ bool AddChunk()
     if (chunk == nullptr) {
         return false;
     }
-    // Huge pages spare the kernel a fault per 4 KiB; the first chunk keeps small pages, so that a
-    // small program stays small: its runs lie there.
     if (hugePages && chunksMade > 0) {
         madvise(chunk, chunkSize, MADV_HUGEPAGE);
     }
@@ -140,13 +142,14 @@ bool AddChunk()
     std::atomic_ref<uint64_t>(chunkMap[index / 64]).fetch_or(uint64_t{1} << (index % 64), std::memory_order_relaxed);
     currentChunk = chunk;
     nextRun = 1;
+    runsOfCurrentChunk = chunksMade == 1 ? runsOfFirstChunk : runsPerChunk;
     return true;
 }
 
 // Gives the pool a fresh run; false when no chunk can be had.
 bool Refill(Pool& pool, unsigned sizeClass)
 {
-    if (nextRun == runsPerChunk && !AddChunk()) {
+    if (nextRun == runsOfCurrentChunk && !AddChunk()) {
         return false;
     }
     reinterpret_cast<ChunkHeader*>(currentChunk)->runClass[nextRun] = static_cast<uint8_t>(sizeClass);
