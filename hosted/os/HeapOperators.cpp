@@ -32,7 +32,8 @@ void* AllocateOrThrow(size_t size, size_t alignment)
     }
 }
 
-void* AllocateOrNull(size_t size, size_t alignment) noexcept
+// Kept out of line: the nothrow forms reach it only once memory is short.
+[[gnu::noinline, gnu::cold]] void* AllocateOrNull(size_t size, size_t alignment) noexcept
 {
     try {
         return AllocateOrThrow(size, alignment);

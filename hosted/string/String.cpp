@@ -75,9 +75,17 @@ String::String(const char* text, int32_t length)
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     size_t count = kivo::DecodeUtf8(bytes, size, nullptr);
     uint32_t* codes = AdoptFresh(*this, static_cast<int64_t>(count));
-    if (codes != nullptr) {
-        kivo::DecodeUtf8(bytes, size, codes);
+    if (codes == nullptr) {
+        return;
     }
+    // As many codes as bytes: no byte was part of a longer sequence, so each stands for itself.
+    if (count == size) {
+        for (size_t i = 0; i < size; ++i) {
+            codes[i] = bytes[i];
+        }
+        return;
+    }
+    kivo::DecodeUtf8(bytes, size, codes);
 }
 
 String::~String() = default;
