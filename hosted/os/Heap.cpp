@@ -1,5 +1,4 @@
-// The process heap: small blocks from size-class pools carved out of large chunks, the rest from the
-// C library.
+// The process heap: small blocks from size-class pools carved out of chunks, larger ones from libc.
 #include "hosted/os/Heap.h"
 
 #include <pthread.h>
