@@ -15,7 +15,8 @@ constexpr size_t heapClassStep = 8;
 void* HeapAllocate(size_t size);
 // A block aligned to `alignment` (a power of two), or null.
 void* HeapAllocateAligned(size_t size, size_t alignment);
-// Returns a block of either kind to where it came from; null is ignored.
+// Returns a block of either kind to where it came from; null is ignored. A pooled block serves its
+// class again; the pools never give memory back to the system.
 void HeapRelease(void* block);
 // The size of a pooled block's class, or 0 for a block the pools did not make.
 size_t HeapPooledSize(const void* block);
