@@ -1,5 +1,6 @@
 // Start to first frame and exit on the headless display, against `ls -f` of the same folder, with
-// peak memory: the cost of a large catalogue, and proof that pixel memory follows the screen alone.
+// peak memory and the cost per program: the price of a large catalogue, and proof that pixel memory
+// follows the screen alone. Other launcher builds given as arguments are measured the same way.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -117,9 +118,26 @@ std::vector<std::string> LauncherEnvironment(const std::string& root, const char
     return environment;
 }
 
+struct Row {
+    int programs = 0;
+    Sample small;
+    Sample list;
+    long pixelsKib = 0;
+};
+
+// What each program past the first ten costs, in time and in peak memory.
+void PrintPerProgram(const Row& row, const Row& first)
+{
+    double extra = row.programs - first.programs;
+    double nanoseconds = (row.small.milliseconds - first.small.milliseconds) * 1e6 / extra;
+    double bytes = static_cast<double>(row.small.peakKib - first.small.peakKib) * 1024.0 / extra;
+    std::printf(" %11.0f %11.0f", nanoseconds, bytes);
+}
+
 } // namespace
 
-int main()
+// Usage: bench_startup [other launcher builds to compare...]
+int main(int argc, char** argv)
 {
     char pattern[] = "/tmp/kivo-startup-bench-XXXXXX";
     if (mkdtemp(pattern) == nullptr) {
@@ -127,39 +145,50 @@ int main()
         return 1;
     }
     std::string base = pattern;
-    const std::string launcher = KIVO_LAUNCHER_PATH;
-    const int sizes[] = {10, 1000, 100000};
+    std::vector<std::string> launchers = {KIVO_LAUNCHER_PATH};
+    launchers.insert(launchers.end(), argv + 1, argv + argc);
+    const int sizes[] = {10, 1000, 10000, 100000};
     const char* smallScreen = "800x600";
     const char* largeScreen = "1600x1200";
-
-    std::printf("Start to first frame and exit, headless, median of the runs; ls -f of the same folder.\n");
-    std::printf("%9s %11s %11s %7s %10s %14s\n", "programs", "launcher ms", "ls -f ms", "ratio", "peak KiB",
-                "pixels KiB");
-    long peakAtSmallest = 0;
-    long peakAtLargest = 0;
-    double ratioAtLargest = 0;
-    bool allOk = true;
+    std::vector<std::string> roots;
     for (int programs : sizes) {
-        std::string root = MakeRoot(base, programs);
-        int runs = programs >= 100000 ? 7 : 21;
-        Sample small = Measure({launcher}, LauncherEnvironment(root, smallScreen), runs);
-        Sample large = Measure({launcher}, LauncherEnvironment(root, largeScreen), 3);
-        Sample list = Measure({"ls", "-f", root + "/APPS/KIVOFRMS"}, {"PATH=/usr/bin:/bin", "LC_ALL=C"}, runs);
-        allOk = allOk && small.ok && large.ok && list.ok;
-        double ratio = small.milliseconds / list.milliseconds;
-        // What a four times larger screen costs: the pixels, whatever the folder holds.
-        long pixels = large.peakKib - small.peakKib;
-        std::printf("%9d %11.2f %11.2f %7.2f %10ld %14ld\n", programs, small.milliseconds, list.milliseconds, ratio,
-                    small.peakKib, pixels);
-        if (programs == sizes[0]) {
-            peakAtSmallest = small.peakKib;
-        }
-        peakAtLargest = small.peakKib;
-        ratioAtLargest = ratio;
+        roots.push_back(MakeRoot(base, programs));
     }
-    double bytesPerEntry = static_cast<double>(peakAtLargest - peakAtSmallest) * 1024.0 / (100000 - 10);
-    std::printf("memory per catalogue entry: %.0f bytes (target at most 1024)\n", bytesPerEntry);
-    std::printf("at 100,000 programs: %.2fx ls -f (target at most 1.5x)\n", ratioAtLargest);
+
+    bool allOk = true;
+    for (const std::string& launcher : launchers) {
+        std::printf("%s: start to first frame and exit, headless, median of the runs; ls -f of the same folder.\n",
+                    launcher.c_str());
+        std::printf("%9s %11s %11s %7s %10s %11s %11s %11s\n", "programs", "launcher ms", "ls -f ms", "ratio",
+                    "peak KiB", "pixels KiB", "ns/program", "B/program");
+        std::vector<Row> rows;
+        for (size_t i = 0; i < std::size(sizes); ++i) {
+            Row row;
+            row.programs = sizes[i];
+            int runs = row.programs >= 100000 ? 7 : 21;
+            row.small = Measure({launcher}, LauncherEnvironment(roots[i], smallScreen), runs);
+            Sample large = Measure({launcher}, LauncherEnvironment(roots[i], largeScreen), 3);
+            row.list = Measure({"ls", "-f", roots[i] + "/APPS/KIVOFRMS"}, {"PATH=/usr/bin:/bin", "LC_ALL=C"}, runs);
+            allOk = allOk && row.small.ok && large.ok && row.list.ok;
+            // What a four times larger screen costs: the pixels, whatever the folder holds.
+            row.pixelsKib = large.peakKib - row.small.peakKib;
+            std::printf("%9d %11.2f %11.2f %7.2f %10ld %11ld", row.programs, row.small.milliseconds,
+                        row.list.milliseconds, row.small.milliseconds / row.list.milliseconds, row.small.peakKib,
+                        row.pixelsKib);
+            if (!rows.empty()) {
+                PrintPerProgram(row, rows.front());
+            }
+            std::printf("\n");
+            rows.push_back(row);
+        }
+        const Row& largest = rows.back();
+        double bytesPerEntry = static_cast<double>(largest.small.peakKib - rows.front().small.peakKib) * 1024.0 /
+                               (largest.programs - rows.front().programs);
+        std::printf("memory per catalogue entry: %.0f bytes (target at most 840)\n", bytesPerEntry);
+        std::printf("at 100,000 programs: %.2fx ls -f (target at most 1.5x)\n\n",
+                    largest.small.milliseconds / largest.list.milliseconds);
+    }
+    std::printf("per program: time and peak memory past those of 10 programs\n");
     std::printf("pixels column: extra peak for a 1600x1200 screen over 800x600; the same for every folder size\n");
     if (!allOk) {
         std::printf("warning: some runs did not end with status 0\n");

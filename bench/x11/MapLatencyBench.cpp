@@ -226,6 +226,18 @@ int main(int argc, char** argv)
         }
         return nullptr;
     };
+    // What each entry past the first ten costs, for every program given a catalogue.
+    std::printf("\n%-18s %8s %11s %11s\n", "per entry past 10", "entries", "ns/entry", "B/entry");
+    for (const Contender& contender : contenders) {
+        const Contender* ten = find(contender.label.c_str(), 10);
+        if (contender.entries <= 10 || ten == nullptr) {
+            continue;
+        }
+        double extra = contender.entries - ten->entries;
+        std::printf("%-18s %8d %11.0f %11.0f\n", contender.label.c_str(), contender.entries,
+                    (Median(contender.times) - Median(ten->times)) * 1e6 / extra,
+                    static_cast<double>(contender.residentKiB - ten->residentKiB) * 1024.0 / extra);
+    }
     const Contender* bare = find("bare Xlib window", 0);
     bool allHold = true;
     std::printf("\n%-34s %7s %8s %s\n", "ratio of medians", "value", "target", "");

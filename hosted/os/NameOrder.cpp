@@ -89,17 +89,36 @@ void SortTies(KeyedRecord* keys, size_t count, const DirectoryEntry* entries)
     }
 }
 
+// Puts the records in the order of the sorted keys by following each cycle of the permutation, so
+// that no second copy of the records is needed. A placed key points at its own slot.
+void Permute(DirectoryEntry* entries, KeyedRecord* keys, size_t count)
+{
+    for (size_t start = 0; start < count; ++start) {
+        if (keys[start].index == start) {
+            continue;
+        }
+        DirectoryEntry first = entries[start];
+        size_t at = start;
+        while (keys[at].index != start) {
+            size_t from = keys[at].index;
+            entries[at] = entries[from];
+            keys[at].index = static_cast<uint32_t>(at);
+            at = from;
+        }
+        entries[at] = first;
+        keys[at].index = static_cast<uint32_t>(at);
+    }
+}
+
 } // namespace
 
 void SortByName(DirectoryEntry* entries, size_t count)
 {
     KeyedRecord* keys = count >= smallCount ? new (std::nothrow) KeyedRecord[count] : nullptr;
     KeyedRecord* spare = keys != nullptr ? new (std::nothrow) KeyedRecord[count] : nullptr;
-    DirectoryEntry* sorted = spare != nullptr ? new (std::nothrow) DirectoryEntry[count] : nullptr;
     // Few records, or no memory for the keys: compare the records where they are.
-    if (sorted == nullptr) {
+    if (spare == nullptr) {
         delete[] keys;
-        delete[] spare;
         std::sort(entries, entries + count, NameLess);
         return;
     }
@@ -108,13 +127,9 @@ void SortByName(DirectoryEntry* entries, size_t count)
     }
     SortKeys(keys, spare, count);
     SortTies(keys, count, entries);
-    for (size_t i = 0; i < count; ++i) {
-        sorted[i] = entries[keys[i].index];
-    }
-    memcpy(entries, sorted, count * sizeof *entries);
-    delete[] keys;
     delete[] spare;
-    delete[] sorted;
+    Permute(entries, keys, count);
+    delete[] keys;
 }
 
 } // namespace kivo

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "hosted/os/Heap.h"
 #include "platform/KivoAPI.h"
 
 namespace kivo {
@@ -42,15 +43,19 @@ const FunctionListWord listMarker = UINTPTR_MAX;
 } // namespace
 } // namespace kivo
 
-// A catalogue of many thousands of entries makes tens of megabytes of small objects. The heap takes
-// its room at once (address space only: nothing is touched) and, past its first megabytes so that a
-// small run fills no huge page it does not need, asks for huge pages, which the kernel faults in 2 MiB
-// at a time instead of 4 KiB. Large blocks come from that heap too, not from mappings of their own.
-// Where the heap is not the program break (a sanitizer's allocator), nothing changes.
+// A catalogue of many thousands of entries makes tens of megabytes of small objects; they come from
+// the pools, whose later chunks ask for huge pages. For the large blocks the C library's heap takes
+// its room at once (address space only: nothing is touched) and, past its first 512 KiB rounded up to
+// a huge page, so that a small run fills no huge page it does not need, asks for huge pages, which
+// the kernel faults in 2 MiB at a time instead of 4 KiB. Large blocks come from that heap too, not
+// from mappings of their own. Where the heap is not the program break (a sanitizer's allocator),
+// nothing changes.
 void kivoapi_initialize_memory()
 {
+    kivo::PrepareHeap();
     constexpr uintptr_t hugePage = uintptr_t{2} << 20;
     constexpr size_t room = size_t{256} << 20;
+    constexpr uintptr_t smallPart = uintptr_t{512} << 10;
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * room));
     uintptr_t before = reinterpret_cast<uintptr_t>(sbrk(0));
@@ -58,7 +63,7 @@ void kivoapi_initialize_memory()
     void* volatile grow = malloc(room);
     free(grow);
     uintptr_t after = reinterpret_cast<uintptr_t>(sbrk(0));
-    uintptr_t start = (before + 2 * hugePage - 1) & ~(hugePage - 1);
+    uintptr_t start = (before + smallPart + hugePage - 1) & ~(hugePage - 1);
     if (before != UINTPTR_MAX && after > start) {
         madvise(reinterpret_cast<void*>(start), after - start, MADV_HUGEPAGE);
     }

@@ -75,9 +75,17 @@ String::String(const char* text, int32_t length)
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     size_t count = kivo::DecodeUtf8(bytes, size, nullptr);
     uint32_t* codes = AdoptFresh(*this, static_cast<int64_t>(count));
-    if (codes != nullptr) {
-        kivo::DecodeUtf8(bytes, size, codes);
+    if (codes == nullptr) {
+        return;
     }
+    // As many codes as bytes: no byte was part of a longer sequence, so each stands for itself.
+    if (count == size) {
+        for (size_t i = 0; i < size; ++i) {
+            codes[i] = bytes[i];
+        }
+        return;
+    }
+    kivo::DecodeUtf8(bytes, size, codes);
 }
 
 String::~String() = default;
@@ -136,8 +144,14 @@ bool String::EndsWith(const String& suffix) const
     if (tail.count == 0) {
         return true;
     }
-    const uint32_t* end = whole.data + (whole.count - tail.count);
-    return memcmp(end, tail.data, sizeof(uint32_t) * static_cast<size_t>(tail.count)) == 0;
+    // Suffixes are a few codes, and a wrong one mostly differs in its last: compare from the end.
+    const uint32_t* end = whole.data + whole.count;
+    for (int32_t k = 1; k <= tail.count; ++k) {
+        if (end[-k] != tail.data[tail.count - k]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 String String::Substring(int32_t start, int32_t count) const

@@ -1,6 +1,8 @@
 // Host UTF-8 text to character codes, keeping every byte of text that is not well formed.
 #include "hosted/string/Utf8.h"
 
+#include <cstring>
+
 namespace kivo {
 namespace {
 
@@ -56,6 +58,24 @@ FrontCode DecodeFront(const unsigned char* bytes, size_t left)
     return {code, size};
 }
 
+// The end of the run of ASCII bytes that starts at `at`: eight bytes at a time, then byte by byte.
+size_t AsciiRunEnd(const unsigned char* bytes, size_t size, size_t at)
+{
+    constexpr uint64_t highBits = 0x8080808080808080u;
+    uint64_t eight;
+    while (size - at >= sizeof eight) {
+        memcpy(&eight, bytes + at, sizeof eight);
+        if ((eight & highBits) != 0) {
+            break;
+        }
+        at += sizeof eight;
+    }
+    while (at < size && bytes[at] < 0x80) {
+        ++at;
+    }
+    return at;
+}
+
 } // namespace
 
 size_t DecodeUtf8(const unsigned char* bytes, size_t size, uint32_t* codes)
@@ -63,6 +83,18 @@ size_t DecodeUtf8(const unsigned char* bytes, size_t size, uint32_t* codes)
     size_t count = 0;
     size_t at = 0;
     while (at < size) {
+        // Names are mostly ASCII, whose codes are the bytes themselves.
+        size_t runEnd = AsciiRunEnd(bytes, size, at);
+        if (codes != nullptr) {
+            for (size_t k = at; k < runEnd; ++k) {
+                codes[count + (k - at)] = bytes[k];
+            }
+        }
+        count += runEnd - at;
+        at = runEnd;
+        if (at == size) {
+            break;
+        }
         FrontCode front = DecodeFront(bytes + at, size - at);
         if (codes != nullptr) {
             codes[count] = front.code;

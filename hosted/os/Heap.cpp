@@ -1,0 +1,297 @@
+// The process heap: small blocks from size-class pools carved out of chunks, larger ones from libc.
+#include "hosted/os/Heap.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/single_threaded.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+
+namespace kivo {
+namespace {
+
+// A chunk is 2 MiB, aligned to its size (the kernel places anonymous mappings of that size on such
+// a boundary by itself), and split into runs of 16 KiB; every run serves one class.
+// Run 0 holds the chunk's header, the class of each run, which is how a release finds its pool.
+constexpr unsigned chunkShift = 21;
+constexpr unsigned runShift = 14;
+constexpr uintptr_t chunkSize = uintptr_t{1} << chunkShift;
+constexpr uintptr_t runSize = uintptr_t{1} << runShift;
+constexpr unsigned runsPerChunk = 1u << (chunkShift - runShift);
+// A small program's runs (some twenty classes) lie in the first 512 KiB of the first chunk, on small
+// pages; the heap then moves on to chunks on huge pages, which spare the kernel a fault per 4 KiB.
+constexpr unsigned runsOfFirstChunk = runsPerChunk / 4;
+constexpr unsigned classCount = heapLargestPooled / heapClassStep;
+// The kernel hands out user addresses below 2^47 unless asked for more; chunks above are not used.
+constexpr unsigned addressBits = 47;
+
+struct ChunkHeader {
+    uint8_t runClass[runsPerChunk];
+};
+
+struct FreeBlock {
+    FreeBlock* next;
+};
+
+struct Pool {
+    FreeBlock* released = nullptr;
+    char* unused = nullptr;
+    char* unusedEnd = nullptr;
+};
+
+// One bit per possible chunk: whether the pools made it. A block's address alone tells a pooled
+// block from one of the C library without touching memory that may not be mapped.
+constinit uint64_t chunkMap[(uintptr_t{1} << (addressBits - chunkShift)) / 64];
+
+constinit Pool pools[classCount + 1];
+constinit char* currentChunk = nullptr;
+constinit unsigned nextRun = 0;
+constinit unsigned runsOfCurrentChunk = 0;
+constinit unsigned chunksMade = 0;
+constinit bool hugePages = false;
+constinit std::atomic<bool> heapBusy{false};
+
+void Acquire()
+{
+    unsigned spins = 0;
+    while (heapBusy.exchange(true, std::memory_order_acquire)) {
+        while (heapBusy.load(std::memory_order_relaxed)) {
+            if (++spins % 64 == 0) {
+                sched_yield();
+            }
+        }
+    }
+}
+
+void Release()
+{
+    heapBusy.store(false, std::memory_order_release);
+}
+
+// The launcher runs on one thread, so the lock is only taken once a thread has been started: until
+// then no other code can be inside the heap.
+bool Threaded()
+{
+    return __libc_single_threaded == 0;
+}
+
+// A fork while another thread holds the lock would leave the child's heap locked for good.
+void ResetInChild()
+{
+    heapBusy.store(false, std::memory_order_relaxed);
+}
+
+bool Aligned(uintptr_t address)
+{
+    return (address & (chunkSize - 1)) == 0;
+}
+
+// A fresh chunk, or null. The kernel places mappings top-down, so the place just below the last
+// chunk is asked for first; only when that is taken or misaligned is a double size mapped and trimmed.
+char* MapChunk()
+{
+    constexpr int protection = PROT_READ | PROT_WRITE;
+    constexpr int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+    void* hint = currentChunk != nullptr ? currentChunk - chunkSize : nullptr;
+    void* got = mmap(hint, chunkSize, protection, flags, -1, 0);
+    if (got == MAP_FAILED) {
+        return nullptr;
+    }
+    uintptr_t start = reinterpret_cast<uintptr_t>(got);
+    if (!Aligned(start)) {
+        munmap(got, chunkSize);
+        got = mmap(nullptr, 2 * chunkSize, protection, flags, -1, 0);
+        if (got == MAP_FAILED) {
+            return nullptr;
+        }
+        uintptr_t area = reinterpret_cast<uintptr_t>(got);
+        start = (area + chunkSize - 1) & ~(chunkSize - 1);
+        if (start > area) {
+            munmap(got, start - area);
+        }
+        uintptr_t tail = start + chunkSize;
+        if (area + 2 * chunkSize > tail) {
+            munmap(reinterpret_cast<void*>(tail), area + 2 * chunkSize - tail);
+        }
+    }
+    if (((start + chunkSize - 1) >> addressBits) != 0) {
+        munmap(reinterpret_cast<void*>(start), chunkSize);
+        return nullptr;
+    }
+    return reinterpret_cast<char*>(start);
+}
+
+bool AddChunk()
+{
+    char* chunk = MapChunk();
+    if (chunk == nullptr) {
+        return false;
+    }
+    if (hugePages && chunksMade > 0) {
+        madvise(chunk, chunkSize, MADV_HUGEPAGE);
+    }
+    if (chunksMade == 0) {
+        pthread_atfork(Acquire, Release, ResetInChild);
+    }
+    ++chunksMade;
+    uintptr_t index = reinterpret_cast<uintptr_t>(chunk) >> chunkShift;
+    std::atomic_ref<uint64_t>(chunkMap[index / 64]).fetch_or(uint64_t{1} << (index % 64), std::memory_order_relaxed);
+    currentChunk = chunk;
+    nextRun = 1;
+    runsOfCurrentChunk = chunksMade == 1 ? runsOfFirstChunk : runsPerChunk;
+    return true;
+}
+
+// Gives the pool a fresh run; false when no chunk can be had.
+bool Refill(Pool& pool, unsigned sizeClass)
+{
+    if (nextRun == runsOfCurrentChunk && !AddChunk()) {
+        return false;
+    }
+    reinterpret_cast<ChunkHeader*>(currentChunk)->runClass[nextRun] = static_cast<uint8_t>(sizeClass);
+    char* run = currentChunk + (uintptr_t{nextRun} << runShift);
+    ++nextRun;
+    size_t blockSize = size_t{sizeClass} * heapClassStep;
+    pool.unused = run;
+    pool.unusedEnd = run + (runSize / blockSize) * blockSize;
+    return true;
+}
+
+unsigned ClassOf(size_t size)
+{
+    // A zero-byte request still gets a block of its own.
+    return static_cast<unsigned>(size == 0 ? 1 : (size + heapClassStep - 1) / heapClassStep);
+}
+
+// A released block, else the next unused one of the pool's run, else null.
+inline void* TakeFromPool(unsigned sizeClass)
+{
+    Pool& pool = pools[sizeClass];
+    FreeBlock* released = pool.released;
+    if (released != nullptr) {
+        pool.released = released->next;
+        return released;
+    }
+    if (pool.unused == pool.unusedEnd) {
+        return nullptr;
+    }
+    char* block = pool.unused;
+    pool.unused += size_t{sizeClass} * heapClassStep;
+    return block;
+}
+
+void* TakeFromPoolOrFreshRun(unsigned sizeClass)
+{
+    void* block = TakeFromPool(sizeClass);
+    if (block == nullptr && Refill(pools[sizeClass], sizeClass)) {
+        block = TakeFromPool(sizeClass);
+    }
+    return block;
+}
+
+// Everything but a pool that can serve at once without a lock.
+[[gnu::noinline]] void* AllocateSlowly(size_t size)
+{
+    if (size > heapLargestPooled) {
+        return malloc(size);
+    }
+    unsigned sizeClass = ClassOf(size);
+    void* block = nullptr;
+    if (Threaded()) {
+        Acquire();
+        block = TakeFromPoolOrFreshRun(sizeClass);
+        Release();
+    } else {
+        block = TakeFromPoolOrFreshRun(sizeClass);
+    }
+    // Without chunks (a limit on address space, say), what the C library still has is used.
+    return block != nullptr ? block : malloc(size);
+}
+
+inline void GiveToPool(void* block, unsigned sizeClass)
+{
+    auto* released = static_cast<FreeBlock*>(block);
+    released->next = pools[sizeClass].released;
+    pools[sizeClass].released = released;
+}
+
+unsigned PooledClass(const void* block)
+{
+    uintptr_t address = reinterpret_cast<uintptr_t>(block);
+    if ((address >> addressBits) != 0) {
+        return 0;
+    }
+    uintptr_t index = address >> chunkShift;
+    uint64_t bits = std::atomic_ref<uint64_t>(chunkMap[index / 64]).load(std::memory_order_relaxed);
+    if (((bits >> (index % 64)) & 1) == 0) {
+        return 0;
+    }
+    const auto* header = reinterpret_cast<const ChunkHeader*>(address & ~(chunkSize - 1));
+    return header->runClass[(address >> runShift) & (runsPerChunk - 1)];
+}
+
+} // namespace
+
+void* HeapAllocate(size_t size)
+{
+    if (size <= heapLargestPooled && !Threaded()) {
+        void* block = TakeFromPool(ClassOf(size));
+        if (block != nullptr) {
+            return block;
+        }
+    }
+    return AllocateSlowly(size);
+}
+
+void* HeapAllocateAligned(size_t size, size_t alignment)
+{
+    if (alignment == 0 || (alignment & (alignment - 1)) != 0) {
+        return nullptr;
+    }
+    // A class whose size is a multiple of 16 has every block on a multiple of 16, and so has every
+    // block of the C library.
+    constexpr size_t pooledAlignment = 16;
+    if (alignment <= pooledAlignment) {
+        return HeapAllocate(size <= heapLargestPooled ? (size + alignment - 1) & ~(alignment - 1) : size);
+    }
+    void* block = nullptr;
+    if (posix_memalign(&block, alignment, size == 0 ? 1 : size) != 0) {
+        return nullptr;
+    }
+    return block;
+}
+
+void HeapRelease(void* block)
+{
+    if (block == nullptr) {
+        return;
+    }
+    unsigned sizeClass = PooledClass(block);
+    if (sizeClass == 0) {
+        free(block);
+        return;
+    }
+    if (Threaded()) {
+        Acquire();
+        GiveToPool(block, sizeClass);
+        Release();
+    } else {
+        GiveToPool(block, sizeClass);
+    }
+}
+
+size_t HeapPooledSize(const void* block)
+{
+    return size_t{PooledClass(block)} * heapClassStep;
+}
+
+// Called on the start-up path, before any thread runs.
+void PrepareHeap()
+{
+    hugePages = true;
+}
+
+} // namespace kivo

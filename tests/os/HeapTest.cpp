@@ -1,0 +1,255 @@
+// The hosted heap: class boundaries, release and reuse, threads, and running out of memory.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/Array.h"
+#include "hosted/os/Heap.h"
+#include "tests/support/ChildProcess.h"
+
+namespace kivo::test {
+namespace {
+
+uintptr_t Address(const void* block)
+{
+    return reinterpret_cast<uintptr_t>(block);
+}
+
+TEST(HeapTest, EverySizeGetsTheClassAtItsBoundaryAlignedForItsObjects)
+{
+    struct Case {
+        size_t size;
+        size_t pooled;
+    };
+    const Case cases[] = {
+        {0, 8},     {1, 8},      {8, 8},       {9, 16},      {16, 16},    {17, 24},
+        {24, 24},   {25, 32},    {1016, 1016}, {1017, 1024}, {1024, 1024}, {1025, 0},
+        {65536, 0},
+    };
+    std::vector<unsigned char*> blocks;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        auto* block = static_cast<unsigned char*>(HeapAllocate(c.size));
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(HeapPooledSize(block), c.pooled);
+        // Any object of the size: 16-byte alignment when the size allows it, 8 at least.
+        EXPECT_EQ(Address(block) % (c.size % 16 == 0 ? 16 : 8), 0u);
+        blocks.push_back(block);
+    }
+    // Each block owns its whole size: filled together, none overwrites another.
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        memset(blocks[i], static_cast<int>(i + 1), cases[i].size);
+    }
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        SCOPED_TRACE(cases[i].size);
+        EXPECT_EQ(std::count(blocks[i], blocks[i] + cases[i].size, static_cast<unsigned char>(i + 1)),
+                  static_cast<long>(cases[i].size));
+        HeapRelease(blocks[i]);
+    }
+}
+
+TEST(HeapTest, AReleasedBlockServesItsClassAgainAndNoOther)
+{
+    void* block = HeapAllocate(40);
+    HeapRelease(block);
+    void* sameClass = HeapAllocate(33);
+    EXPECT_EQ(sameClass, block);
+    void* otherClass = HeapAllocate(48);
+    EXPECT_NE(otherClass, block);
+    HeapRelease(otherClass);
+    HeapRelease(sameClass);
+    HeapRelease(nullptr);
+}
+
+// Blocks of two neighbouring classes, made interleaved and released in every order, come back each
+// to its own class; a block held meanwhile keeps what it holds.
+TEST(HeapTest, NeighbouringClassesReleasedInAnyOrderEachGetTheirOwnBack)
+{
+    constexpr size_t small = 24;
+    constexpr size_t large = 32;
+    const size_t sizes[] = {small, large, small, large};
+    int order[] = {0, 1, 2, 3};
+    do {
+        std::string released;
+        for (int i : order) {
+            released += std::to_string(i);
+        }
+        SCOPED_TRACE("released in the order " + released);
+        void* blocks[4];
+        for (int i = 0; i < 4; ++i) {
+            blocks[i] = HeapAllocate(sizes[i]);
+        }
+        auto* held = static_cast<char*>(HeapAllocate(large));
+        memset(held, 'h', large);
+        for (int i : order) {
+            HeapRelease(blocks[i]);
+        }
+        std::set<void*> smallAgain = {HeapAllocate(small), HeapAllocate(small)};
+        std::set<void*> largeAgain = {HeapAllocate(large), HeapAllocate(large)};
+        EXPECT_EQ(smallAgain, (std::set<void*>{blocks[0], blocks[2]}));
+        EXPECT_EQ(largeAgain, (std::set<void*>{blocks[1], blocks[3]}));
+        EXPECT_EQ(std::string(held, large), std::string(large, 'h'));
+        for (void* block : smallAgain) {
+            HeapRelease(block);
+        }
+        for (void* block : largeAgain) {
+            HeapRelease(block);
+        }
+        HeapRelease(held);
+    } while (std::next_permutation(order, order + 4));
+}
+
+TEST(HeapTest, ThreadsNeverShareABlock)
+{
+    constexpr int threadCount = 4;
+    constexpr int rounds = 20000;
+    std::atomic<int> damaged{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([t, &damaged] {
+            std::vector<std::pair<unsigned char*, size_t>> live;
+            unsigned state = 12345u + static_cast<unsigned>(t);
+            for (int i = 0; i < rounds; ++i) {
+                state = state * 1103515245u + 12345u;
+                size_t size = 1 + (state >> 8) % 300;
+                auto* block = static_cast<unsigned char*>(HeapAllocate(size));
+                memset(block, t + 1, size);
+                live.emplace_back(block, size);
+                // Release one of the held blocks now and then, so that released blocks are reused.
+                if ((state & 3) != 0 && !live.empty()) {
+                    auto [old, oldSize] = live[(state >> 4) % live.size()];
+                    if (std::count(old, old + oldSize, t + 1) != static_cast<long>(oldSize)) {
+                        ++damaged;
+                    }
+                    live.erase(live.begin() + static_cast<long>((state >> 4) % live.size()));
+                    HeapRelease(old);
+                }
+            }
+            for (auto [block, size] : live) {
+                if (std::count(block, block + size, t + 1) != static_cast<long>(size)) {
+                    ++damaged;
+                }
+                HeapRelease(block);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(damaged.load(), 0);
+}
+
+TEST(HeapTest, OverAlignedBlocksKeepTheirAlignment)
+{
+    for (size_t alignment : {32u, 64u, 4096u}) {
+        SCOPED_TRACE(alignment);
+        void* block = HeapAllocateAligned(24, alignment);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(Address(block) % alignment, 0u);
+        HeapRelease(block);
+    }
+    EXPECT_EQ(HeapAllocateAligned(24, 48), nullptr);
+}
+
+#ifdef KIVO_POOLED_NEW
+
+struct alignas(64) Wide {
+    char bytes[64];
+};
+
+TEST(HeapTest, EveryFormOfNewAndDeleteUsesTheHeap)
+{
+    auto* counter = new (std::nothrow) int32_t(1);
+    EXPECT_EQ(HeapPooledSize(counter), 8u);
+    delete counter;
+    auto* codes = new uint32_t[12];
+    EXPECT_EQ(HeapPooledSize(codes), 48u);
+    delete[] codes;
+    auto* wide = new Wide;
+    EXPECT_EQ(Address(wide) % alignof(Wide), 0u);
+    delete wide;
+    // A block the C++ runtime made and released itself.
+    std::string text(100, 'x');
+    EXPECT_GE(HeapPooledSize(text.data()), 101u);
+}
+
+// The address space a child may still take: what it has plus `extra`.
+void LimitAddressSpace(size_t extra)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    size_t kib = 0;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmSize:", 0) == 0) {
+            kib = std::strtoul(line.c_str() + 7, nullptr, 10);
+        }
+    }
+    rlimit limit{};
+    limit.rlim_cur = kib * 1024 + extra;
+    limit.rlim_max = limit.rlim_cur;
+    setrlimit(RLIMIT_AS, &limit);
+}
+
+TEST(HeapTest, RunningOutOfMemoryEndsWithTheLineOfTheCaller)
+{
+    struct Case {
+        const char* name;
+        void (*fill)();
+        std::string line;
+    };
+    const Case cases[] = {
+        {"nothrow, as the core types ask",
+         [] {
+             for (;;) {
+                 // Kept for good: the array neither counts nor releases what it adopts. Volatile,
+                 // so that the compiler keeps every allocation and the loop.
+                 Array<char> storage;
+                 storage.Set(new (std::nothrow) char[200], 200, false);
+                 char* volatile kept = storage.pointer;
+                 (void)kept;
+             }
+         },
+         "ERROR: [Array] out of memory\n"},
+        {"the throwing form",
+         [] {
+             try {
+                 for (;;) {
+                     // Volatile, so that the compiler keeps every allocation.
+                     char* volatile kept = new char[200];
+                     (void)kept;
+                 }
+             } catch (const std::bad_alloc&) {
+                 printf("bad_alloc\n");
+                 exit(1);
+             }
+         },
+         "bad_alloc\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildOutcome outcome = RunInChild([&c] {
+            LimitAddressSpace(size_t{8} << 20);
+            c.fill();
+        });
+        EXPECT_EQ(outcome.output, c.line);
+        EXPECT_EQ(outcome.exitStatus, 1);
+    }
+}
+
+#endif
+
+} // namespace
+} // namespace kivo::test
