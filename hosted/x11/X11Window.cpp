@@ -14,9 +14,9 @@ namespace {
 constexpr int32_t kLargestExtent = 32767;
 constexpr int32_t kSmallestPosition = -32768;
 
-int32_t ClampPosition(int32_t value)
+int32_t ClampPosition(int64_t value)
 {
-    return std::clamp(value, kSmallestPosition, kLargestExtent);
+    return static_cast<int32_t>(std::clamp<int64_t>(value, kSmallestPosition, kLargestExtent));
 }
 
 // A window larger than the screen would only cost memory for what cannot be seen.
@@ -35,7 +35,10 @@ Rect ScreenOf(const X11Connection& connection)
 std::unique_ptr<X11Window> X11Window::Create(X11Connection& connection, const WindowSpec& request)
 {
     Rect screen = ScreenOf(connection);
-    Rect placement{ClampPosition(request.bounds.x), ClampPosition(request.bounds.y), ClampExtent(request.bounds.width, screen.width),
+    // The toolkit's screen coordinates start at the monitor's top-left corner.
+    int64_t x = int64_t{request.bounds.x} + connection.monitor.x;
+    int64_t y = int64_t{request.bounds.y} + connection.monitor.y;
+    Rect placement{ClampPosition(x), ClampPosition(y), ClampExtent(request.bounds.width, screen.width),
                    ClampExtent(request.bounds.height, screen.height)};
 
     XSetWindowAttributes attributes{};

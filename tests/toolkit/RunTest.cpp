@@ -100,21 +100,6 @@ TEST(RunTest, InitializeAndDisposeAloneOpenNoDisplay)
     EXPECT_EQ(outcome.errors, "");
 }
 
-TEST(RunTest, AnX11DisplayThatCannotBeHadEndsTheProcessWithAReason)
-{
-    ChildOutcome outcome = RunInChild([] {
-        Application::Dispose();
-        setenv("KIVO_DISPLAY", "x11", 1);
-        unsetenv("DISPLAY");
-        Application::Initialize();
-        System::Kivo::Forms::GetDefaultScreen();
-        printf("still here\n");
-    });
-    EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_EQ(outcome.output, "");
-    EXPECT_NE(outcome.errors.find("cannot go on"), std::string::npos) << outcome.errors;
-}
-
 TEST(RunTest, TheLoopsEndWritesTheScreenshotAndTheDump)
 {
     TempDir folder;

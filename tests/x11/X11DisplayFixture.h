@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "hosted/x11/X11Display.h"
@@ -16,6 +17,8 @@
 
 namespace kivo::test {
 
+// The X11 display on the server of that name; null (and a failed expectation) when it cannot be had.
+std::unique_ptr<Display> OpenX11(const std::string& name);
 // Every event that comes within timeoutMs.
 std::vector<DisplayEvent> Collect(Display& display, int timeoutMs);
 // The first event of `kind` within timeoutMs; those before it are dropped.
