@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "bench/x11/MapWatcher.h"
-#include "tests/x11/XvfbServer.h"
+#include "tests/x11/XServer.h"
 
 extern char** environ;
 
@@ -152,13 +152,13 @@ int main(int argc, char** argv)
     using namespace kivo::bench;
     int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
     std::vector<std::string> others(argv + std::min(argc, 2), argv + argc);
-    std::string xvfb = kivo::test::XvfbServer::FindOnPath("Xvfb");
-    std::string dmenu = kivo::test::XvfbServer::FindOnPath("dmenu");
+    std::string xvfb = kivo::test::XServer::FindOnPath("Xvfb");
+    std::string dmenu = kivo::test::XServer::FindOnPath("dmenu");
     if (xvfb.empty()) {
         std::printf("Xvfb not found: nothing measured\n");
         return 0;
     }
-    kivo::test::XvfbServer server;
+    kivo::test::XServer server;
     if (!server.Start()) {
         std::printf("cannot start Xvfb: %s\n", server.Error().c_str());
         return 1;

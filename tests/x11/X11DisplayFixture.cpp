@@ -73,7 +73,7 @@ std::unique_ptr<Display> OpenX11(const std::string& name)
 
 void X11DisplayTest::SetUp()
 {
-    if (XvfbServer::FindOnPath("Xvfb").empty()) {
+    if (XServer::FindOnPath("Xvfb").empty()) {
         GTEST_SKIP() << "Xvfb not found: X11 tests skipped";
     }
     ASSERT_TRUE(server_.Start()) << server_.Error();

@@ -13,7 +13,7 @@
 #include "hosted/x11/X11Display.h"
 #include "tests/support/Clock.h"
 #include "tests/x11/XClient.h"
-#include "tests/x11/XvfbServer.h"
+#include "tests/x11/XServer.h"
 
 namespace kivo::test {
 
@@ -35,7 +35,7 @@ protected:
     // Opens a window and waits until the server has drawn it once (its first exposure).
     std::unique_ptr<DisplayWindow> OpenShown(Rect bounds, const char* title = "Kivo Test", double opacity = 1.0);
 
-    XvfbServer server_;
+    XServer server_;
     std::unique_ptr<Display> display_;
     std::unique_ptr<XClient> client_;
 };

@@ -148,7 +148,7 @@ TEST_F(X11DisplayTest, LeftTabIsShiftTab)
 
 TEST_F(X11DisplayTest, NewKeyboardLayoutIsFollowed)
 {
-    std::string setxkbmap = XvfbServer::FindOnPath("setxkbmap");
+    std::string setxkbmap = XServer::FindOnPath("setxkbmap");
     if (setxkbmap.empty()) {
         GTEST_SKIP() << "setxkbmap not found";
     }

@@ -224,10 +224,10 @@ TEST_F(X11DisplayTest, ScreenshotWritesTheScreenAsPng)
 
 TEST(X11DisplayOtherDepth, SixteenBitScreenGetsConvertedPixels)
 {
-    if (XvfbServer::FindOnPath("Xvfb").empty()) {
+    if (XServer::FindOnPath("Xvfb").empty()) {
         GTEST_SKIP() << "Xvfb not found: X11 tests skipped";
     }
-    XvfbServer server;
+    XServer server;
     ASSERT_TRUE(server.Start("640x480x16")) << server.Error();
     std::unique_ptr<Display> display = OpenX11(server.Name());
     ASSERT_NE(display, nullptr);
