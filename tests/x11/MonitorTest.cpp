@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ struct Layout {
     int right;
     int top;
 };
+
+// GoogleTest names the case by its description.
+void PrintTo(const Layout& layout, std::ostream* out)
+{
+    *out << layout.what;
+}
 
 class MonitorTest : public LauncherFixture, public ::testing::WithParamInterface<Layout> {
 protected:

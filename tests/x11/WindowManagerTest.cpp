@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ struct WindowManager {
     std::vector<std::string> arguments;
     const char* config;
 };
+
+// GoogleTest names the case by the program.
+void PrintTo(const WindowManager& manager, std::ostream* out)
+{
+    *out << manager.program;
+}
 
 class WindowManagerTest : public LauncherFixture, public ::testing::WithParamInterface<WindowManager> {
 protected:
