@@ -28,8 +28,6 @@ struct DisplayEvent {
 struct WindowSpec {
     // Screen coordinates of the outer bounds; the window may reach past the screen.
     Rect bounds;
-    // Device pixels a side of one toolkit pixel in what the window will be given to show.
-    int32_t scale = 1;
     // UTF-8.
     const char* title = "";
     double opacity = 1.0;

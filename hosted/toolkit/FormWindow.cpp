@@ -55,7 +55,6 @@ bool FormWindow::Show()
     std::string title = ToUtf8(form_.text);
     WindowSpec request;
     request.bounds = ToDevice(Rect{form_.x, form_.y, form_.width, form_.height}, scale_);
-    request.scale = scale_;
     request.title = title.c_str();
     request.opacity = form_.get_Opacity();
     window_ = display_.OpenWindow(request);
