@@ -116,7 +116,8 @@ TEST(LauncherDisplayChoiceTest, ADisplayThatCannotBeHadEndsTheLauncherWithOneLin
         {{"DISPLAY", "KIVO_DISPLAY"}, "no display: set DISPLAY, or KIVO_DISPLAY=headless\n"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> environment = {"KIVO_ROOT=" + root.path(), "KIVO_EVENTS", "KIVO_DUMP", "KIVO_SCREENSHOT"};
+        std::vector<std::string> environment = {
+            "KIVO_ROOT=" + root.path(), "KIVO_EVENTS", "KIVO_DUMP", "KIVO_SCREENSHOT", "WAYLAND_DISPLAY"};
         environment.insert(environment.end(), c.environment.begin(), c.environment.end());
         // The first run leaves nothing behind that would refuse the second as a copy of itself.
         for (int run = 0; run < 2; ++run) {
