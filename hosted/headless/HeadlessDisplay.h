@@ -9,7 +9,7 @@
 
 namespace kivo {
 
-// The screen's size comes from KIVO_SCREEN ("WxH", 1024x768 when unset).
+// The screen's size in device pixels comes from KIVO_SCREEN ("WxH", 1024x768 when unset).
 std::unique_ptr<Display> OpenHeadlessDisplay();
 
 struct ScreenSize {

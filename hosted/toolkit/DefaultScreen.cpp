@@ -1,4 +1,5 @@
-// The default screen: the display's size, behind a handle whose counter the toolkit made.
+// The default screen: the display's size in toolkit pixels, behind a handle whose counter the toolkit
+// made.
 #include <new>
 
 #include "hosted/toolkit/ToolkitSession.h"
@@ -14,7 +15,8 @@ Pointer<Screen> GetDefaultScreen()
         return handle;
     }
     kivo::Display& display = session->DisplayOrExit();
-    auto* screen = new (std::nothrow) Screen(display.ScreenWidth(), display.ScreenHeight());
+    int32_t scale = session->Scale();
+    auto* screen = new (std::nothrow) Screen(display.ScreenWidth() / scale, display.ScreenHeight() / scale);
     auto* counter = new (std::nothrow) int32_t(1);
     if (screen == nullptr || counter == nullptr) {
         delete screen;

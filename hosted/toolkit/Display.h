@@ -1,4 +1,5 @@
-// What a window system gives the toolkit: a screen, windows that show pixels, and input.
+// What a window system gives the toolkit: a screen, windows that show pixels, and input. Every
+// position and size here is in device pixels; the toolkit scales its own.
 #pragma once
 
 #include <cstdint>
@@ -44,8 +45,13 @@ public:
 class Display {
 public:
     virtual ~Display() = default;
+    // The screen the toolkit places its windows on; its top-left corner is the origin of the screen
+    // coordinates.
     virtual int32_t ScreenWidth() const = 0;
     virtual int32_t ScreenHeight() const = 0;
+    // Device pixels a side of one toolkit pixel that the window system asks for, 1 to 4. KIVO_SCALE
+    // overrides it in the toolkit.
+    virtual int32_t Scale() const = 0;
     // Null when the window cannot be made.
     virtual std::unique_ptr<DisplayWindow> OpenWindow(const WindowSpec& request) = 0;
     // Waits at most timeoutMs (-1: without limit) for the next event. False when none came in time.
@@ -54,9 +60,5 @@ public:
     // Writes what the screen shows as PNG; false when it cannot.
     virtual bool Screenshot(const char* path) = 0;
 };
-
-// X11 when DISPLAY names a server and KIVO_DISPLAY does not ask for headless; the headless display
-// otherwise. Null only when the display that was asked for cannot be opened.
-std::unique_ptr<Display> OpenDisplay();
 
 } // namespace kivo

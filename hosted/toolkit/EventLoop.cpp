@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "hosted/toolkit/DeviceScale.h"
 #include "hosted/toolkit/Messages.h"
 #include "hosted/toolkit/ScriptPlayer.h"
 #include "hosted/toolkit/StopSignals.h"
@@ -89,18 +90,21 @@ void EventLoop::Pump(int32_t timeoutMs)
     }
 }
 
+// The display's positions are device pixels; the form's are the toolkit's.
 void EventLoop::Deliver(const DisplayEvent& event)
 {
     using Kind = DisplayEvent::Kind;
+    int32_t x = ToToolkit(event.x, window_.Scale());
+    int32_t y = ToToolkit(event.y, window_.Scale());
     switch (event.kind) {
     case Kind::MouseDown:
-        SendMouse(kMessageMouseDown, event.x, event.y, ToMouseButton(event.button));
+        SendMouse(kMessageMouseDown, x, y, ToMouseButton(event.button));
         break;
     case Kind::MouseUp:
-        SendMouse(kMessageMouseUp, event.x, event.y, ToMouseButton(event.button));
+        SendMouse(kMessageMouseUp, x, y, ToMouseButton(event.button));
         break;
     case Kind::MouseMove:
-        SendMouse(kMessageMouseMove, event.x, event.y, ToMouseButton(event.button));
+        SendMouse(kMessageMouseMove, x, y, ToMouseButton(event.button));
         break;
     case Kind::KeyDown:
         SendKey(kMessageKeyDown, event.key, event.shift);
@@ -112,7 +116,7 @@ void EventLoop::Deliver(const DisplayEvent& event)
         SendClose();
         break;
     case Kind::Expose:
-        window_.Invalidate(event.area);
+        window_.InvalidateDevice(event.area);
         break;
     case Kind::Quit:
         stopped_ = true;

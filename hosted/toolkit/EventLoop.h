@@ -27,7 +27,7 @@ public:
     bool Ended() const { return stopped_ || window_.Closed(); }
     void Stop() { stopped_ = true; }
 
-    // Input in window coordinates, as the window system would give it.
+    // Input in the toolkit's window coordinates.
     void SendMouse(unsigned int message, int32_t x, int32_t y, System::Kivo::Forms::MouseButton button);
     void SendKey(unsigned int message, Key key, bool shift);
     void SendClose();

@@ -53,7 +53,7 @@ void Form::Create()
     kivo::ToolkitSession* session = kivo::Session();
     if (session != nullptr) {
         // The window state registers itself with the form, which owns it from then on.
-        new (std::nothrow) FormWindow(*this, session->DisplayOrExit());
+        new (std::nothrow) FormWindow(*this, session->DisplayOrExit(), session->Scale());
     }
 }
 
@@ -88,8 +88,7 @@ void Form::OnPaint()
     }
     Erase();
     kivo::Rect area = window->PaintArea();
-    kivo::Canvas& canvas = window->PaintCanvas();
-    kivo::PaintTarget target{&canvas, window->PaintFont(), area};
+    kivo::PaintTarget target = window->PaintTargetFor(area);
     kivo::PointerState& pointer = window->pointer();
     kivo::FrameLook look{pointer.closeBoxHot, pointer.closeBoxHeld && pointer.closeBoxInside};
     kivo::Rect outer{0, 0, width, height};
@@ -108,7 +107,7 @@ void Form::OnPaint()
         }
         Pointer<Control> hold(child);
         child->OnPaint();
-        canvas.Clip(area);
+        window->ClipPaint(area);
     }
 }
 
@@ -118,7 +117,7 @@ void Form::Erase()
     if (window == nullptr || !window->Painting()) {
         return;
     }
-    kivo::PaintTarget target{&window->PaintCanvas(), window->PaintFont(), window->PaintArea()};
+    kivo::PaintTarget target = window->PaintTargetFor(window->PaintArea());
     kivo::PaintClientBackground(target, kivo::ClientRect(*this));
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "hosted/toolkit/DeviceScale.h"
 #include "hosted/toolkit/FormWindow.h"
 #include "hosted/toolkit/FrameMetrics.h"
 #include "hosted/toolkit/ToolkitAccess.h"
@@ -35,7 +36,19 @@ constexpr int32_t kCloseMarkLength = 8;
 
 enum class Align { Left, Center };
 
-// Text within `rect`, cut at its edges, vertically centred.
+// The canvas's verbs in toolkit pixels: shapes grow by the scale, lines grow thicker.
+void Fill(const PaintTarget& target, Rect rect, Argb color)
+{
+    target.canvas->Fill(ToDevice(rect, target.scale), color);
+}
+
+void Outline(const PaintTarget& target, Rect rect, Argb color, int32_t thickness)
+{
+    target.canvas->Frame(ToDevice(rect, target.scale), color, thickness * target.scale);
+}
+
+// Text within `rect`, cut at its edges, vertically centred. The face has the device size, so the
+// text is placed in device pixels.
 void PaintText(const PaintTarget& target, Rect rect, const System::String& text, Argb color, Align align, int32_t shift)
 {
     if (target.font == nullptr || text.pointer == nullptr || text.length == 0) {
@@ -45,27 +58,34 @@ void PaintText(const PaintTarget& target, Rect rect, const System::String& text,
     if (clip.Empty()) {
         return;
     }
-    int32_t x = rect.x + kTextPadding;
+    int32_t scale = target.scale;
+    Rect box = ToDevice(rect, scale);
+    int32_t padding = kTextPadding * scale;
+    int32_t x = box.x + padding;
     if (align == Align::Center) {
         int32_t width = TextWidth(*target.font, text.pointer, text.length);
-        if (width <= rect.width - 2 * kTextPadding) {
-            x = rect.x + (rect.width - width) / 2;
+        if (width <= box.width - 2 * padding) {
+            x = box.x + (box.width - width) / 2;
         }
     }
-    int32_t y = rect.y + (rect.height - LineHeight(*target.font)) / 2;
-    target.canvas->Clip(clip);
-    target.canvas->Text(*target.font, x + shift, y + shift, text.pointer, text.length, color);
-    target.canvas->Clip(target.area);
+    int32_t y = box.y + (box.height - LineHeight(*target.font)) / 2;
+    target.canvas->Clip(ToDevice(clip, scale));
+    target.canvas->Text(*target.font, x + shift * scale, y + shift * scale, text.pointer, text.length, color);
+    target.canvas->Clip(ToDevice(target.area, scale));
 }
 
-// Two crossing strokes, two pixels thick, centred in `box`.
+// Two crossing strokes, two pixels thick, centred in `box`; drawn in device pixels, so that they stay
+// as fine as the text.
 void PaintCloseMark(const PaintTarget& target, Rect box)
 {
-    int32_t left = box.x + (box.width - kCloseMarkLength) / 2;
-    int32_t top = box.y + (box.height - kCloseMarkLength) / 2;
-    for (int32_t i = 0; i < kCloseMarkLength; ++i) {
-        target.canvas->Fill(Rect{left + i, top + i, 2, 1}, kCloseMarkColor);
-        target.canvas->Fill(Rect{left + kCloseMarkLength - 1 - i, top + i, 2, 1}, kCloseMarkColor);
+    int32_t scale = target.scale;
+    Rect device = ToDevice(box, scale);
+    int32_t length = kCloseMarkLength * scale;
+    int32_t left = device.x + (device.width - length) / 2;
+    int32_t top = device.y + (device.height - length) / 2;
+    for (int32_t i = 0; i < length; ++i) {
+        target.canvas->Fill(Rect{left + i, top + i, 2 * scale, 1}, kCloseMarkColor);
+        target.canvas->Fill(Rect{left + length - 1 - i, top + i, 2 * scale, 1}, kCloseMarkColor);
     }
 }
 
@@ -79,44 +99,42 @@ Rect Inset(Rect rect, int32_t by)
 void PaintFrame(
     const PaintTarget& target, Rect outer, Rect titleBar, Rect closeBox, const System::String& title, FrameLook look)
 {
-    Canvas& canvas = *target.canvas;
-    canvas.Frame(outer, kBorderColor, titleBar.x - outer.x);
+    Outline(target, outer, kBorderColor, titleBar.x - outer.x);
     if (titleBar.Intersect(target.area).Empty()) {
         return;
     }
-    canvas.Fill(titleBar, kTitleBarColor);
+    Fill(target, titleBar, kTitleBarColor);
     Rect text{
         titleBar.x + kTitlePadding - kTextPadding, titleBar.y, std::max(0, closeBox.x - titleBar.x), titleBar.height};
     PaintText(target, text, title, kTitleTextColor, Align::Left, 0);
     Argb box = look.closeBoxPressed ? kCloseBoxPressedColor : look.closeBoxHot ? kCloseBoxHotColor : kCloseBoxColor;
-    canvas.Fill(closeBox, box);
+    Fill(target, closeBox, box);
     PaintCloseMark(target, closeBox);
 }
 
 void PaintClientBackground(const PaintTarget& target, Rect client)
 {
-    target.canvas->Fill(client, kClientColor);
+    Fill(target, client, kClientColor);
 }
 
 void PaintButton(const PaintTarget& target, Rect rect, const System::String& text, ButtonLook look)
 {
-    Canvas& canvas = *target.canvas;
     Argb face = look.pressed ? kButtonPressedFaceColor : look.hot ? kButtonHotFaceColor : kButtonFaceColor;
-    canvas.Fill(rect, face);
+    Fill(target, rect, face);
     Rect inner = Inset(rect, 1);
     if (look.pressed) {
-        canvas.Fill(Rect{inner.x, inner.y, inner.width, 1}, kButtonDeepShadowColor);
-        canvas.Fill(Rect{inner.x, inner.y, 1, inner.height}, kButtonDeepShadowColor);
+        Fill(target, Rect{inner.x, inner.y, inner.width, 1}, kButtonDeepShadowColor);
+        Fill(target, Rect{inner.x, inner.y, 1, inner.height}, kButtonDeepShadowColor);
     } else {
-        canvas.Fill(Rect{inner.x, inner.y, inner.width, 1}, kButtonLightColor);
-        canvas.Fill(Rect{inner.x, inner.y, 1, inner.height}, kButtonLightColor);
-        canvas.Fill(Rect{inner.x, inner.y + inner.height - 1, inner.width, 1}, kButtonShadowColor);
-        canvas.Fill(Rect{inner.x + inner.width - 1, inner.y, 1, inner.height}, kButtonShadowColor);
+        Fill(target, Rect{inner.x, inner.y, inner.width, 1}, kButtonLightColor);
+        Fill(target, Rect{inner.x, inner.y, 1, inner.height}, kButtonLightColor);
+        Fill(target, Rect{inner.x, inner.y + inner.height - 1, inner.width, 1}, kButtonShadowColor);
+        Fill(target, Rect{inner.x + inner.width - 1, inner.y, 1, inner.height}, kButtonShadowColor);
     }
     if (look.focused) {
-        canvas.Frame(rect, kFocusColor, 2);
+        Outline(target, rect, kFocusColor, 2);
     } else {
-        canvas.Frame(rect, kButtonEdgeColor, 1);
+        Outline(target, rect, kButtonEdgeColor, 1);
     }
     // Text stays off the edge, however long it is.
     PaintText(target, Inset(rect, 2), text, kTextColor, Align::Center, look.pressed ? 1 : 0);
@@ -143,9 +161,9 @@ bool BeginChildPaint(const Control& child, ChildPaint& paint)
     if (area.Empty()) {
         return false;
     }
-    paint.target = PaintTarget{&window->PaintCanvas(), window->PaintFont(), area};
+    paint.target = window->PaintTargetFor(area);
     paint.rect = rect;
-    window->PaintCanvas().Clip(area);
+    window->ClipPaint(area);
     return true;
 }
 

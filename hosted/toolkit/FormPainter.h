@@ -7,11 +7,14 @@
 
 namespace kivo {
 
-// Where a paint goes: every verb stays within `area`, the part of the window drawn again.
+// Where a paint goes: every verb stays within `area`, the part of the window drawn again. Rects are
+// the toolkit's window coordinates; the canvas has `scale` device pixels a side for each, and the
+// face is the one for that scale.
 struct PaintTarget {
     Canvas* canvas = nullptr;
     const Font* font = nullptr;
     Rect area;
+    int32_t scale = 1;
 };
 
 struct FrameLook {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "hosted/toolkit/DeviceScale.h"
 #include "hosted/toolkit/Focus.h"
 #include "hosted/toolkit/FrameMetrics.h"
 #include "hosted/toolkit/TextUtf8.h"
@@ -30,9 +31,10 @@ void ReleaseHeldChildren(Form& form)
 
 } // namespace
 
-FormWindow::FormWindow(Form& form, Display& display)
+FormWindow::FormWindow(Form& form, Display& display, int32_t scale)
     : form_(form)
     , display_(display)
+    , scale_(scale)
 {
     ToolkitAccess::SetWindow(form_, this);
 }
@@ -52,7 +54,7 @@ bool FormWindow::Show()
     }
     std::string title = ToUtf8(form_.text);
     WindowSpec request;
-    request.bounds = Rect{form_.x, form_.y, form_.width, form_.height};
+    request.bounds = ToDevice(Rect{form_.x, form_.y, form_.width, form_.height}, scale_);
     request.title = title.c_str();
     request.opacity = form_.get_Opacity();
     window_ = display_.OpenWindow(request);
@@ -63,7 +65,9 @@ bool FormWindow::Show()
     screenY_ = form_.y;
     // Pixels for what can be seen only: a form taller than the screen costs no more than the screen.
     // When even that cannot be had, the window shows without being drawn.
-    canvas_.Reset(window_->Visible());
+    Rect visible = window_->Visible();
+    canvas_.Reset(visible);
+    visible_ = ToToolkit(visible, scale_);
     closed_ = false;
     InvalidateAll();
     if (FocusedControl(*this) == nullptr) {
@@ -78,17 +82,23 @@ void FormWindow::Hide()
     pointer_ = PointerState{};
     window_.reset();
     canvas_.Reset(Rect{});
+    visible_ = Rect{};
     dirty_ = Rect{};
 }
 
 void FormWindow::Invalidate(Rect area)
 {
-    dirty_ = Union(dirty_, area.Intersect(canvas_.Area()));
+    dirty_ = Union(dirty_, area.Intersect(visible_));
+}
+
+void FormWindow::InvalidateDevice(Rect deviceArea)
+{
+    Invalidate(ToToolkit(deviceArea, scale_));
 }
 
 void FormWindow::InvalidateAll()
 {
-    Invalidate(canvas_.Area());
+    Invalidate(visible_);
 }
 
 void FormWindow::InvalidateControl(const Control& control)
@@ -102,20 +112,25 @@ void FormWindow::InvalidateControl(const Control& control)
 
 void FormWindow::Repaint()
 {
-    Rect area = dirty_.Intersect(canvas_.Area());
+    Rect area = dirty_.Intersect(visible_);
     dirty_ = Rect{};
     if (window_ == nullptr || area.Empty()) {
         return;
     }
     ToolkitSession* session = Session();
-    font_ = session != nullptr ? session->PaintFont() : nullptr;
+    font_ = session != nullptr ? session->PaintFont(scale_) : nullptr;
     painting_ = true;
     paintArea_ = area;
-    canvas_.Clip(area);
+    ClipPaint(area);
     form_.OnPaint();
     canvas_.Unclip();
     painting_ = false;
-    window_->Present(canvas_, area);
+    window_->Present(canvas_, ToDevice(area, scale_).Intersect(canvas_.Area()));
+}
+
+void FormWindow::ClipPaint(Rect area)
+{
+    canvas_.Clip(ToDevice(area, scale_));
 }
 
 void FormWindow::Forget(const Control& control)

@@ -1,5 +1,6 @@
 // A form while it is shown: its display window, the pixels of what can be seen, what must be drawn
-// again, and where the pointer and the focus are.
+// again, and where the pointer and the focus are. Its own coordinates are the toolkit's; the canvas
+// and the display window's are device pixels, `scale` a side for each of the toolkit's.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 
 #include "hosted/render/Canvas.h"
 #include "hosted/toolkit/Display.h"
+#include "hosted/toolkit/FormPainter.h"
 #include "platform/Form.h"
 
 namespace kivo {
@@ -35,13 +37,14 @@ struct FocusState {
 class FormWindow {
 public:
     // The form's window_ points here until this goes.
-    FormWindow(Form& form, Display& display);
+    FormWindow(Form& form, Display& display, int32_t scale);
     ~FormWindow();
     FormWindow(const FormWindow&) = delete;
     FormWindow& operator=(const FormWindow&) = delete;
 
     Form& form() { return form_; }
     Display& display() { return display_; }
+    int32_t Scale() const { return scale_; }
 
     // Opens the display window at the form's bounds; false when the display cannot make it.
     bool Show();
@@ -50,20 +53,25 @@ public:
     // Screen position of the window's top-left corner, as it was shown.
     int32_t ScreenX() const { return screenX_; }
     int32_t ScreenY() const { return screenY_; }
-    // The pixels of the visible part of the window, in window coordinates.
+    // The pixels of the visible part of the window, in the window's device pixels.
     const Canvas& canvas() const { return canvas_; }
+    // The part of the window that can be seen, in window coordinates.
+    Rect VisibleArea() const { return visible_; }
 
     void Invalidate(Rect area);
+    // What the display says must be drawn again, in device pixels.
+    void InvalidateDevice(Rect deviceArea);
     void InvalidateAll();
     void InvalidateControl(const Control& control);
     // Draws what must be drawn again and shows it.
     void Repaint();
 
-    // While Repaint runs: where to draw, what part needs it, and the face to write with (may be null).
+    // While Repaint runs: what part needs it, and where to paint `area` of it (the face may be null).
     bool Painting() const { return painting_; }
-    Canvas& PaintCanvas() { return canvas_; }
     Rect PaintArea() const { return paintArea_; }
-    const Font* PaintFont() const { return font_; }
+    PaintTarget PaintTargetFor(Rect area) { return PaintTarget{&canvas_, font_, area, scale_}; }
+    // Limits the canvas to `area` of the window.
+    void ClipPaint(Rect area);
 
     void RequestClose() { closed_ = true; }
     bool Closed() const { return closed_; }
@@ -79,8 +87,10 @@ public:
 private:
     Form& form_;
     Display& display_;
+    int32_t scale_;
     std::unique_ptr<DisplayWindow> window_;
     Canvas canvas_;
+    Rect visible_;
     int32_t screenX_ = 0;
     int32_t screenY_ = 0;
     Rect dirty_;

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "hosted/headless/HeadlessDisplay.h"
+#include "hosted/toolkit/DeviceScale.h"
+#include "hosted/toolkit/DisplayChoice.h"
 
 namespace kivo {
 
@@ -31,11 +33,13 @@ Display& ToolkitSession::DisplayOrExit()
     if (display_ != nullptr) {
         return *display_;
     }
-    display_ = OpenDisplay();
-    if (display_ == nullptr) {
-        fprintf(stderr, "kivo: no display to show windows on; cannot go on\n");
+    DisplayChoice choice = OpenDisplay();
+    if (choice.display == nullptr) {
+        fprintf(stderr, "%s\n", choice.error.c_str());
         exit(1);
     }
+    display_ = std::move(choice.display);
+    scale_ = ScaleFor(display_->Scale());
     // A program started from an unseen launcher must not wait unseen for input that never comes:
     // it runs an empty script, shows one frame and ends.
     if (IsHeadlessDisplay(*display_)) {
@@ -44,11 +48,18 @@ Display& ToolkitSession::DisplayOrExit()
     return *display_;
 }
 
-const Font* ToolkitSession::PaintFont()
+int32_t ToolkitSession::Scale()
 {
-    if (!fontTried_) {
-        fontTried_ = true;
-        font_ = OpenDefaultFont(kTextPixelHeight);
+    DisplayOrExit();
+    return scale_;
+}
+
+const Font* ToolkitSession::PaintFont(int32_t scale)
+{
+    if (fontScale_ != scale) {
+        fontScale_ = scale;
+        // Rasterised at the size it shows at, so that scaled text is as sharp as any other.
+        font_ = OpenDefaultFont(kTextPixelHeight * scale);
     }
     return font_.get();
 }

@@ -21,14 +21,18 @@ public:
     // Opened on first use. When no display can be had, says why on standard error and ends the
     // process with status 1: a toolkit without a display cannot go on.
     Display& DisplayOrExit();
-    // Null when no face can be had; text is then not drawn.
-    const Font* PaintFont();
+    // Device pixels a side of one toolkit pixel on the display; opens it when it is not open yet.
+    int32_t Scale();
+    // The face for windows of that scale; null when none can be had, and text is then not drawn.
+    const Font* PaintFont(int32_t scale);
 
 private:
     ToolkitSettings settings_;
     std::unique_ptr<Display> display_;
+    int32_t scale_ = 1;
     FontHandle font_;
-    bool fontTried_ = false;
+    // The scale font_ was opened for; 0 before the first try.
+    int32_t fontScale_ = 0;
 };
 
 // Begins the session when none is running; Application::Initialize calls it.

@@ -25,6 +25,10 @@ struct X11Connection {
     ::Display* display = nullptr;
     int screen = 0;
     ::Window root = 0;
+    // The toolkit's screen in root window coordinates: the primary monitor.
+    Rect monitor;
+    // Device pixels a side of one toolkit pixel that the server's users ask for.
+    int32_t scale = 1;
     Visual* visual = nullptr;
     int depth = 0;
     // Made only when the visual is not the screen's default one; 0 otherwise.

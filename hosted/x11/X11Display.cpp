@@ -12,6 +12,8 @@
 #include "hosted/toolkit/StopSignals.h"
 #include "hosted/x11/X11Connection.h"
 #include "hosted/x11/X11Events.h"
+#include "hosted/x11/X11Monitors.h"
+#include "hosted/x11/X11Scale.h"
 #include "hosted/x11/X11Screenshot.h"
 #include "hosted/x11/X11Window.h"
 
@@ -57,9 +59,11 @@ public:
     X11Display(const X11Display&) = delete;
     X11Display& operator=(const X11Display&) = delete;
 
-    int32_t ScreenWidth() const override { return DisplayWidth(connection_.display, connection_.screen); }
+    int32_t ScreenWidth() const override { return connection_.monitor.width; }
 
-    int32_t ScreenHeight() const override { return DisplayHeight(connection_.display, connection_.screen); }
+    int32_t ScreenHeight() const override { return connection_.monitor.height; }
+
+    int32_t Scale() const override { return connection_.scale; }
 
     std::unique_ptr<DisplayWindow> OpenWindow(const WindowSpec& request) override { return X11Window::Create(connection_, request); }
 
@@ -107,11 +111,12 @@ bool X11Display::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
 
 } // namespace
 
-std::unique_ptr<Display> OpenX11Display(const char* displayName)
+std::unique_ptr<Display> OpenX11Display(const char* displayName, std::string& reason)
 {
     X11Connection connection;
     connection.display = XOpenDisplay(displayName);
     if (connection.display == nullptr) {
+        reason = "no X server answers there";
         return nullptr;
     }
     // Programs the toolkit starts must not inherit the connection.
@@ -124,19 +129,22 @@ std::unique_ptr<Display> OpenX11Display(const char* displayName)
 
     connection.screen = DefaultScreen(connection.display);
     connection.root = RootWindow(connection.display, connection.screen);
+    connection.monitor = ChooseMonitor(connection.display, connection.screen);
+    connection.scale = ResourceScale(connection.display);
     if (!ChooseVisual(connection)) {
-        std::fprintf(stderr, "kivo: the X server %s offers no TrueColor visual\n", DisplayString(connection.display));
+        reason = "the server offers no TrueColor visual";
         XCloseDisplay(connection.display);
         return nullptr;
     }
     WatchKeyboardMapping(connection);
     if (!InternAtoms(connection.display, connection.atoms)) {
-        std::fprintf(stderr, "kivo: the X server %s does not answer\n", DisplayString(connection.display));
+        reason = "the server does not answer";
         XCloseDisplay(connection.display);
         return nullptr;
     }
     std::unique_ptr<Display> display(new (std::nothrow) X11Display(connection));
     if (display == nullptr) {
+        reason = "out of memory";
         XCloseDisplay(connection.display);
     }
     return display;

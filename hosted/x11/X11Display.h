@@ -2,12 +2,13 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "hosted/toolkit/Display.h"
 
 namespace kivo {
 
-// Connects to the X server `displayName` names; null when it cannot be reached.
-std::unique_ptr<Display> OpenX11Display(const char* displayName);
+// Connects to the X server `displayName` names; null, with why in `reason`, when it cannot be used.
+std::unique_ptr<Display> OpenX11Display(const char* displayName, std::string& reason);
 
 } // namespace kivo

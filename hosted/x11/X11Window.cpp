@@ -14,9 +14,9 @@ namespace {
 constexpr int32_t kLargestExtent = 32767;
 constexpr int32_t kSmallestPosition = -32768;
 
-int32_t ClampPosition(int32_t value)
+int32_t ClampPosition(int64_t value)
 {
-    return std::clamp(value, kSmallestPosition, kLargestExtent);
+    return static_cast<int32_t>(std::clamp<int64_t>(value, kSmallestPosition, kLargestExtent));
 }
 
 // A window larger than the screen would only cost memory for what cannot be seen.
@@ -35,7 +35,10 @@ Rect ScreenOf(const X11Connection& connection)
 std::unique_ptr<X11Window> X11Window::Create(X11Connection& connection, const WindowSpec& request)
 {
     Rect screen = ScreenOf(connection);
-    Rect placement{ClampPosition(request.bounds.x), ClampPosition(request.bounds.y), ClampExtent(request.bounds.width, screen.width),
+    // The toolkit's screen coordinates start at the monitor's top-left corner.
+    int64_t x = int64_t{request.bounds.x} + connection.monitor.x;
+    int64_t y = int64_t{request.bounds.y} + connection.monitor.y;
+    Rect placement{ClampPosition(x), ClampPosition(y), ClampExtent(request.bounds.width, screen.width),
                    ClampExtent(request.bounds.height, screen.height)};
 
     XSetWindowAttributes attributes{};
@@ -76,7 +79,7 @@ std::unique_ptr<X11Window> X11Window::Create(X11Connection& connection, const Wi
 }
 
 X11Window::X11Window(X11Connection& connection, ::Window window, GC gc, Rect placement)
-    : connection_(connection), window_(window), gc_(gc), placement_(placement)
+    : connection_(connection), window_(window), gc_(gc), placement_(placement), wanted_(placement)
 {
 }
 
@@ -163,6 +166,58 @@ void X11Window::Configure(const XConfigureEvent& event)
     }
     placement_.width = event.width;
     placement_.height = event.height;
+    // The synthetic notice tells that the manager has placed its frame.
+    if (reparented_ && event.send_event && !framePlaced_) {
+        PlaceFrame();
+    }
+}
+
+void X11Window::PlaceFrame()
+{
+    // Once only, on the manager's first word: a place the user gives the window later stays.
+    framePlaced_ = true;
+    ::Display* display = connection_.display;
+    ::Window frame = window_;
+    for (;;) {
+        ::Window root = 0;
+        ::Window parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, frame, &root, &parent, &children, &count) == 0) {
+            return;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        if (parent == root || parent == 0) {
+            break;
+        }
+        frame = parent;
+    }
+    ::Window root = 0;
+    int frameX = 0;
+    int frameY = 0;
+    unsigned frameWidth = 0;
+    unsigned frameHeight = 0;
+    unsigned border = 0;
+    unsigned depth = 0;
+    if (XGetGeometry(display, frame, &root, &frameX, &frameY, &frameWidth, &frameHeight, &border, &depth) == 0) {
+        return;
+    }
+    int64_t right = int64_t{frameX} + frameWidth + 2 * int64_t{border};
+    int64_t dx = right - (int64_t{wanted_.x} + wanted_.width);
+    int64_t dy = int64_t{frameY} - wanted_.y;
+    if (dx == 0 && dy == 0) {
+        return;
+    }
+    int clientX = 0;
+    int clientY = 0;
+    ::Window child = 0;
+    if (XTranslateCoordinates(display, window_, connection_.root, 0, 0, &clientX, &clientY, &child) == 0) {
+        return;
+    }
+    XMoveWindow(display, window_, ClampPosition(clientX - dx), ClampPosition(clientY - dy));
+    XFlush(display);
 }
 
 void X11Window::Reparent(const XReparentEvent& event)

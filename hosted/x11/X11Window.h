@@ -20,7 +20,8 @@ public:
     void Present(const Canvas& canvas, Rect area) override;
 
     ::Window Id() const { return window_; }
-    // Follows where the server or a window manager put the window.
+    // Follows where the server or a window manager put the window; puts the frame of a window manager
+    // that ignores the window's gravity where the gravity says.
     void Configure(const XConfigureEvent& event);
     void Reparent(const XReparentEvent& event);
     // Gathers a series of exposures; true with their bounding area once the series ends.
@@ -32,13 +33,19 @@ private:
     void PresentBorrowed(const Canvas& canvas, Rect area);
     // Pixel by pixel into the visual's own layout.
     void PresentConverted(const Canvas& canvas, Rect area);
+    // Moves the window once so that its window manager's frame has its top-right corner where the
+    // window's was asked to be, when the manager placed the frame elsewhere.
+    void PlaceFrame();
 
     X11Connection& connection_;
     ::Window window_;
     GC gc_;
     // Screen coordinates and the size the window really has.
     Rect placement_;
+    // Where the window was asked to be, in screen coordinates.
+    Rect wanted_;
     bool reparented_ = false;
+    bool framePlaced_ = false;
     Rect exposed_;
 };
 

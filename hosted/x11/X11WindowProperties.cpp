@@ -75,8 +75,11 @@ void SetIdentity(const X11Connection& connection, ::Window window)
 void SetPlacement(const X11Connection& connection, ::Window window, Rect placement)
 {
     XSizeHints sizeHints{};
-    // USPosition as well as PPosition: the place is the program's own choice, not a default.
-    sizeHints.flags = USPosition | PPosition | USSize | PSize | PMinSize | PMaxSize;
+    // USPosition as well as PPosition: the place is the program's own choice, not a default. The
+    // window stands against the screen's right edge: a window manager that frames it keeps the
+    // frame's top-right corner where the window's would be.
+    sizeHints.flags = USPosition | PPosition | USSize | PSize | PMinSize | PMaxSize | PWinGravity;
+    sizeHints.win_gravity = NorthEastGravity;
     sizeHints.x = placement.x;
     sizeHints.y = placement.y;
     sizeHints.width = placement.width;

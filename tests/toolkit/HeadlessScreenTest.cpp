@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -78,7 +79,7 @@ std::vector<Argb> Pixels(const Canvas& screen, Rect rect)
 
 bool HasFont()
 {
-    return Session() != nullptr && Session()->PaintFont() != nullptr;
+    return Session() != nullptr && Session()->PaintFont(1) != nullptr;
 }
 
 TEST(HeadlessScreenTest, TheFormDrawsItsFrameTitleAndCloseBox)
@@ -256,6 +257,79 @@ TEST(HeadlessScreenTest, ScreenshotsShowTheScreenWithThePressedLook)
     }
     EXPECT_GT(differing, 100);
     EXPECT_EQ(released.At(150, 130), pressed.At(150, 130)) << "the other buttons are as they were";
+}
+
+// The bounds of the pixels that differ from the desktop's colour, which the corner (0, 0) shows.
+Rect Drawn(const Picture& picture)
+{
+    Argb desktop = picture.At(0, 0);
+    int32_t left = picture.width;
+    int32_t top = picture.height;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    for (int32_t y = 0; y < picture.height; ++y) {
+        for (int32_t x = 0; x < picture.width; ++x) {
+            if (picture.At(x, y) != desktop) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x + 1);
+                bottom = std::max(bottom, y + 1);
+            }
+        }
+    }
+    return right > left ? Rect{left, top, right - left, bottom - top} : Rect{};
+}
+
+// The form of RunForm stands at (100, 50) with its second button's middle at (166, 102), at every scale.
+TEST(HeadlessScreenTest, AtScaleTwoTheWindowIsTwiceAsLargeAndTheToolkitsCoordinatesStay)
+{
+    TempDir folder;
+    struct Run {
+        const char* scale;
+        const char* screen;
+        Picture shot;
+        std::string dump;
+    };
+    Run runs[] = {{"1", "400x300", {}, ""}, {"2", "800x600", {}, ""}};
+    for (Run& run : runs) {
+        std::string shot = folder.path() + "/shot" + run.scale + ".png";
+        std::string dump = folder.path() + "/dump" + run.scale + ".txt";
+        RunSetup setup;
+        setup.environment = {std::string("KIVO_SCALE=") + run.scale, std::string("KIVO_SCREEN=") + run.screen,
+            "KIVO_SCREENSHOT=" + shot, "KIVO_DUMP=" + dump};
+        setup.script = "clickat 166 102\n";
+        ChildOutcome outcome = RunForm(setup);
+        ASSERT_EQ(outcome.output, "click B.EX2\nreturned\n") << run.scale << outcome.errors;
+        ASSERT_TRUE(ReadPng(shot, run.shot));
+        run.dump = ReadFile(dump);
+    }
+    const Picture& single = runs[0].shot;
+    const Picture& twice = runs[1].shot;
+    EXPECT_EQ(runs[1].dump, runs[0].dump);
+    Rect window = Drawn(single);
+    Rect scaled = Drawn(twice);
+    EXPECT_EQ(window.x, 100);
+    EXPECT_EQ(window.width, 132);
+    EXPECT_EQ(scaled.x, 2 * window.x);
+    EXPECT_EQ(scaled.y, 2 * window.y);
+    EXPECT_EQ(scaled.width, 2 * window.width);
+    EXPECT_EQ(scaled.height, 2 * window.height);
+    // Shapes are the same at twice the size; text is drawn at its size, so some of its 2 by 2 blocks
+    // are not one colour, as a doubled picture's would be.
+    EXPECT_EQ(twice.At(2 * 101, 2 * 60), single.At(101, 60)) << "the frame";
+    EXPECT_EQ(twice.At(2 * 110 + 1, 2 * 75 + 1), single.At(110, 75)) << "a button's face";
+    if (!HasFont()) {
+        GTEST_SKIP() << "no font on this machine: no text to look at";
+    }
+    int mixedBlocks = 0;
+    for (int32_t y = 2 * 72; y < 2 * 92; y += 2) {
+        for (int32_t x = 2 * 102; x < 2 * 230; x += 2) {
+            Argb first = twice.At(x, y);
+            bool plain = twice.At(x + 1, y) == first && twice.At(x, y + 1) == first && twice.At(x + 1, y + 1) == first;
+            mixedBlocks += plain ? 0 : 1;
+        }
+    }
+    EXPECT_GT(mixedBlocks, 20);
 }
 
 } // namespace

@@ -68,20 +68,44 @@ TEST(RunTest, InitializeTakesTheSettingsOutOfTheEnvironment)
     EXPECT_EQ(outcome.output, "(none) (none) (none)\n/dev/null (none) (none)\n");
 }
 
-TEST(RunTest, DefaultScreenHasTheDisplaysSizeAndAToolkitCounter)
+TEST(RunTest, DefaultScreenHasTheDisplaysSizeInToolkitPixelsAndAToolkitCounter)
 {
-    ChildOutcome outcome = RunInChild([] {
-        Application::Dispose();
-        setenv("KIVO_DISPLAY", "headless", 1);
-        setenv("KIVO_SCREEN", "800x600", 1);
-        Application::Initialize();
-        {
-            Pointer<System::Kivo::Forms::Screen> screen = System::Kivo::Forms::GetDefaultScreen();
-            printf("%d %d %d %d\n", screen->width, screen->height, screen.manage ? 1 : 0, *screen.refCount);
-        }
-        Application::Dispose();
-    });
-    EXPECT_EQ(outcome.output, "800 600 1 1\n");
+    struct Case {
+        const char* scale;
+        const char* output;
+        const char* errors;
+    };
+    const Case cases[] = {
+        {nullptr, "800 601 1 1\n", ""},
+        {"1", "800 601 1 1\n", ""},
+        // Device pixels that make no whole toolkit pixel are off the toolkit's screen.
+        {"2", "400 300 1 1\n", ""},
+        {"4", "200 150 1 1\n", ""},
+        {"5", "800 601 1 1\n", "kivo: KIVO_SCALE=5 is no scale from 1 to 4; ignored\n"},
+        {"0", "800 601 1 1\n", "kivo: KIVO_SCALE=0 is no scale from 1 to 4; ignored\n"},
+        {"2x", "800 601 1 1\n", "kivo: KIVO_SCALE=2x is no scale from 1 to 4; ignored\n"},
+    };
+    for (const Case& c : cases) {
+        ChildOutcome outcome = RunInChild([&] {
+            Application::Dispose();
+            setenv("KIVO_DISPLAY", "headless", 1);
+            setenv("KIVO_SCREEN", "800x601", 1);
+            if (c.scale != nullptr) {
+                setenv("KIVO_SCALE", c.scale, 1);
+            } else {
+                unsetenv("KIVO_SCALE");
+            }
+            Application::Initialize();
+            {
+                Pointer<System::Kivo::Forms::Screen> screen = System::Kivo::Forms::GetDefaultScreen();
+                printf("%d %d %d %d\n", screen->width, screen->height, screen.manage ? 1 : 0, *screen.refCount);
+            }
+            Application::Dispose();
+        });
+        const char* shown = c.scale != nullptr ? c.scale : "(unset)";
+        EXPECT_EQ(outcome.output, c.output) << shown;
+        EXPECT_EQ(outcome.errors, c.errors) << shown;
+    }
 }
 
 TEST(RunTest, InitializeAndDisposeAloneOpenNoDisplay)
@@ -98,21 +122,6 @@ TEST(RunTest, InitializeAndDisposeAloneOpenNoDisplay)
     EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_EQ(outcome.output, "done\n");
     EXPECT_EQ(outcome.errors, "");
-}
-
-TEST(RunTest, AnX11DisplayThatCannotBeHadEndsTheProcessWithAReason)
-{
-    ChildOutcome outcome = RunInChild([] {
-        Application::Dispose();
-        setenv("KIVO_DISPLAY", "x11", 1);
-        unsetenv("DISPLAY");
-        Application::Initialize();
-        System::Kivo::Forms::GetDefaultScreen();
-        printf("still here\n");
-    });
-    EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_EQ(outcome.output, "");
-    EXPECT_NE(outcome.errors.find("cannot go on"), std::string::npos) << outcome.errors;
 }
 
 TEST(RunTest, TheLoopsEndWritesTheScreenshotAndTheDump)

@@ -35,11 +35,11 @@ void Subscribe(Control& control, ClickLog* log)
     control.add_Click(Pointer<Delegate>(new MethodDelegate<ClickLog>(Pointer<ClickLog>(log), &ClickLog::Clicked)));
 }
 
-FormOnScreen::FormOnScreen(Form& form, ScreenSize screen)
+FormOnScreen::FormOnScreen(Form& form, ScreenSize screen, int32_t scale)
     : form_(form)
     , display_(OpenHeadlessDisplay(screen))
 {
-    window_ = std::make_unique<FormWindow>(form_, *display_);
+    window_ = std::make_unique<FormWindow>(form_, *display_, scale);
     loop_ = std::make_unique<EventLoop>(*window_, *display_);
     window_->Show();
     window_->Repaint();

@@ -34,8 +34,9 @@ void Subscribe(Control& control, ClickLog* log);
 
 class FormOnScreen {
 public:
-    // Shows `form` where its bounds say on a screen of `screen`'s size and draws it.
-    FormOnScreen(Form& form, ScreenSize screen);
+    // Shows `form` where its bounds say on a screen of `screen`'s size in device pixels, `scale`
+    // device pixels a side for each of the toolkit's, and draws it.
+    FormOnScreen(Form& form, ScreenSize screen, int32_t scale = 1);
     ~FormOnScreen();
 
     FormWindow& window() { return *window_; }

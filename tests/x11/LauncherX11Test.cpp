@@ -16,96 +16,20 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Clock.h"
 #include "tests/support/TempDir.h"
-#include "tests/x11/LauncherProcess.h"
-#include "tests/x11/XClient.h"
-#include "tests/x11/XvfbServer.h"
+#include "tests/x11/LauncherFixture.h"
 
 namespace kivo::test {
 namespace {
 
-const char* const kTitle = "Kivo Launcher";
-const char* const kMarkerScript = "#!/bin/sh\ntouch \"$0.ran\"\n";
-constexpr int kButtonWidth = 128;
-constexpr int kButtonHeight = 20;
-
-bool WaitForFile(const std::string& path, int timeoutMs)
-{
-    long long deadline = NowMs() + timeoutMs;
-    do {
-        if (access(path.c_str(), F_OK) == 0) {
-            return true;
-        }
-        usleep(5000);
-    } while (NowMs() < deadline);
-    return false;
-}
-
-int OuterWidth()
-{
-    return kButtonWidth + 2 * kBorderWidth;
-}
-
-int OuterHeight(int entries)
-{
-    return kButtonHeight * entries + 2 * kBorderWidth + kTitleBarHeight;
-}
-
-class LauncherX11Test : public ::testing::Test {
+class LauncherX11Test : public LauncherFixture {
 protected:
     void SetUp() override
     {
-        if (XvfbServer::FindOnPath("Xvfb").empty()) {
+        if (XServer::FindOnPath("Xvfb").empty()) {
             GTEST_SKIP() << "Xvfb not found: X11 tests skipped";
         }
-        ASSERT_TRUE(server_.Start()) << server_.Error();
-        client_ = std::make_unique<XClient>(server_.Name());
-        ASSERT_TRUE(client_->Connected());
-        apps_ = root_.MakeDir("APPS/KIVOFRMS");
-        output_ = root_.MakeDir("output");
+        ASSERT_TRUE(StartXvfb());
     }
-
-    std::string AddProgram(const std::string& name, const std::string& content = kMarkerScript)
-    {
-        return root_.WriteFile("APPS/KIVOFRMS/" + name, content, 0755);
-    }
-
-    std::vector<std::string> Environment() const
-    {
-        return {"DISPLAY=" + server_.Name(), "KIVO_ROOT=" + root_.path(), "KIVO_DISPLAY", "KIVO_EVENTS", "KIVO_DUMP",
-                "KIVO_SCREENSHOT"};
-    }
-
-    // Starts the launcher and waits for its window to show and be drawn; 0 when none came.
-    unsigned long StartLauncher(std::unique_ptr<LauncherProcess>& launcher)
-    {
-        launcher = std::make_unique<LauncherProcess>(KIVO_LAUNCHER_PATH, Environment(), output_);
-        EXPECT_TRUE(launcher->Started());
-        unsigned long window = client_->WaitForWindow(kTitle, 10000);
-        EXPECT_NE(window, 0u) << launcher->Errors();
-        if (window != 0) {
-            // The screen behind is black; the title bar is drawn in a colour.
-            WindowBox box = client_->Box(window);
-            long long deadline = NowMs() + 5000;
-            while (client_->ScreenPixel(box.x + box.width / 2, box.y + kBorderWidth + 1) == 0 && NowMs() < deadline) {
-                usleep(2000);
-            }
-        }
-        return window;
-    }
-
-    // The screen point at the centre of button `index`.
-    void ButtonCentre(unsigned long window, int index, int& x, int& y)
-    {
-        WindowBox box = client_->Box(window);
-        x = box.x + kBorderWidth + kButtonWidth / 2;
-        y = box.y + kBorderWidth + kTitleBarHeight + kButtonHeight * index + kButtonHeight / 2;
-    }
-
-    XvfbServer server_;
-    std::unique_ptr<XClient> client_;
-    TempDir root_;
-    std::string apps_;
-    std::string output_;
 };
 
 TEST_F(LauncherX11Test, WindowStandsAtTheTopRightCornerAtFourFifthsOpacity)

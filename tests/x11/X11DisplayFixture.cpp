@@ -63,13 +63,21 @@ std::set<int> OpenDescriptors()
     return open;
 }
 
+std::unique_ptr<Display> OpenX11(const std::string& name)
+{
+    std::string reason;
+    std::unique_ptr<Display> display = OpenX11Display(name.c_str(), reason);
+    EXPECT_NE(display, nullptr) << reason;
+    return display;
+}
+
 void X11DisplayTest::SetUp()
 {
-    if (XvfbServer::FindOnPath("Xvfb").empty()) {
+    if (XServer::FindOnPath("Xvfb").empty()) {
         GTEST_SKIP() << "Xvfb not found: X11 tests skipped";
     }
     ASSERT_TRUE(server_.Start()) << server_.Error();
-    display_ = OpenX11Display(server_.Name().c_str());
+    display_ = OpenX11(server_.Name());
     ASSERT_NE(display_, nullptr);
     client_ = std::make_unique<XClient>(server_.Name());
     ASSERT_TRUE(client_->Connected());

@@ -7,15 +7,18 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "hosted/x11/X11Display.h"
 #include "tests/support/Clock.h"
 #include "tests/x11/XClient.h"
-#include "tests/x11/XvfbServer.h"
+#include "tests/x11/XServer.h"
 
 namespace kivo::test {
 
+// The X11 display on the server of that name; null (and a failed expectation) when it cannot be had.
+std::unique_ptr<Display> OpenX11(const std::string& name);
 // Every event that comes within timeoutMs.
 std::vector<DisplayEvent> Collect(Display& display, int timeoutMs);
 // The first event of `kind` within timeoutMs; those before it are dropped.
@@ -32,7 +35,7 @@ protected:
     // Opens a window and waits until the server has drawn it once (its first exposure).
     std::unique_ptr<DisplayWindow> OpenShown(Rect bounds, const char* title = "Kivo Test", double opacity = 1.0);
 
-    XvfbServer server_;
+    XServer server_;
     std::unique_ptr<Display> display_;
     std::unique_ptr<XClient> client_;
 };

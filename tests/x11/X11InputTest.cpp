@@ -148,7 +148,7 @@ TEST_F(X11DisplayTest, LeftTabIsShiftTab)
 
 TEST_F(X11DisplayTest, NewKeyboardLayoutIsFollowed)
 {
-    std::string setxkbmap = XvfbServer::FindOnPath("setxkbmap");
+    std::string setxkbmap = XServer::FindOnPath("setxkbmap");
     if (setxkbmap.empty()) {
         GTEST_SKIP() << "setxkbmap not found";
     }
@@ -201,7 +201,7 @@ TEST_F(X11DisplayTest, DescriptorsItOpensAreCloseOnExec)
 {
     // A second display beside the first, so that its connection cannot reuse a number seen before.
     std::set<int> before = OpenDescriptors();
-    std::unique_ptr<Display> second = OpenX11Display(server_.Name().c_str());
+    std::unique_ptr<Display> second = OpenX11(server_.Name());
     ASSERT_NE(second, nullptr);
     std::set<int> after = OpenDescriptors();
     int added = 0;
@@ -225,7 +225,7 @@ TEST_F(X11DisplayTest, LostConnectionEndsTheProcessWithStatusOne)
     pid_t serverPid = server_.Pid();
     ChildOutcome outcome = RunInChild(
         [&] {
-            std::unique_ptr<Display> display = OpenX11Display(server_.Name().c_str());
+            std::unique_ptr<Display> display = OpenX11(server_.Name());
             if (display == nullptr) {
                 std::printf("no display\n");
                 return;

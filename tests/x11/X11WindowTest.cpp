@@ -224,12 +224,12 @@ TEST_F(X11DisplayTest, ScreenshotWritesTheScreenAsPng)
 
 TEST(X11DisplayOtherDepth, SixteenBitScreenGetsConvertedPixels)
 {
-    if (XvfbServer::FindOnPath("Xvfb").empty()) {
+    if (XServer::FindOnPath("Xvfb").empty()) {
         GTEST_SKIP() << "Xvfb not found: X11 tests skipped";
     }
-    XvfbServer server;
+    XServer server;
     ASSERT_TRUE(server.Start("640x480x16")) << server.Error();
-    std::unique_ptr<Display> display = OpenX11Display(server.Name().c_str());
+    std::unique_ptr<Display> display = OpenX11(server.Name());
     ASSERT_NE(display, nullptr);
     XClient client(server.Name());
     WindowSpec request;
@@ -252,7 +252,9 @@ TEST(X11DisplayOtherDepth, SixteenBitScreenGetsConvertedPixels)
 
 TEST(X11DisplayOpen, UnreachableServerGivesNoDisplay)
 {
-    EXPECT_EQ(OpenX11Display(":65000"), nullptr);
+    std::string reason;
+    EXPECT_EQ(OpenX11Display(":65000", reason), nullptr);
+    EXPECT_EQ(reason, "no X server answers there");
 }
 
 } // namespace

@@ -53,15 +53,14 @@ int XClient::ScreenHeight() const
     return DisplayHeight(display_, DefaultScreen(display_));
 }
 
-std::vector<unsigned long> XClient::MappedWindowsNamed(const std::string& name)
+void XClient::FindMapped(unsigned long parent, const std::string& name, int depth, std::vector<unsigned long>& found)
 {
-    std::vector<unsigned long> found;
     Window root = 0;
-    Window parent = 0;
+    Window up = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count) == 0) {
-        return found;
+    if (XQueryTree(display_, parent, &root, &up, &children, &count) == 0) {
+        return;
     }
     for (unsigned i = 0; i < count; ++i) {
         XWindowAttributes attributes{};
@@ -70,11 +69,20 @@ std::vector<unsigned long> XClient::MappedWindowsNamed(const std::string& name)
         }
         if (Text(children[i], "WM_NAME") == name) {
             found.push_back(children[i]);
+        } else if (depth > 0) {
+            FindMapped(children[i], name, depth - 1, found);
         }
     }
     if (children != nullptr) {
         XFree(children);
     }
+}
+
+std::vector<unsigned long> XClient::MappedWindowsNamed(const std::string& name)
+{
+    std::vector<unsigned long> found;
+    // Window managers put a client in a frame, or a frame in a frame.
+    FindMapped(DefaultRootWindow(display_), name, 4, found);
     return found;
 }
 
@@ -112,6 +120,69 @@ WindowBox XClient::Box(unsigned long window)
         box.width = attributes.width;
         box.height = attributes.height;
         XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &box.x, &box.y, &child);
+    }
+    return box;
+}
+
+bool XClient::WaitForWindowManager(int timeoutMs)
+{
+    long long deadline = NowMs() + timeoutMs;
+    Window root = DefaultRootWindow(display_);
+    XWindowAttributes attributes{};
+    while (XGetWindowAttributes(display_, root, &attributes) != 0 &&
+           (attributes.all_event_masks & SubstructureRedirectMask) == 0) {
+        if (NowMs() >= deadline) {
+            return false;
+        }
+        usleep(5000);
+    }
+    // A probe window that the manager maps once it handles requests; one lost while it started is
+    // asked for again.
+    Window probe = XCreateSimpleWindow(display_, root, 0, 0, 10, 10, 0, 0, 0);
+    // A place of its own, or twm would wait, holding the server, for the user to place it.
+    XSizeHints hints{};
+    hints.flags = USPosition | USSize;
+    XSetWMNormalHints(display_, probe, &hints);
+    bool mapped = false;
+    long long again = 0;
+    while (!mapped && NowMs() < deadline) {
+        if (NowMs() >= again) {
+            XMapWindow(display_, probe);
+            XSync(display_, False);
+            again = NowMs() + 200;
+        }
+        usleep(5000);
+        mapped = XGetWindowAttributes(display_, probe, &attributes) != 0 && attributes.map_state == IsViewable;
+    }
+    XDestroyWindow(display_, probe);
+    XSync(display_, False);
+    return mapped;
+}
+
+WindowBox XClient::OuterBox(unsigned long window)
+{
+    Window top = window;
+    for (;;) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display_, top, &root, &parent, &children, &count) == 0) {
+            break;
+        }
+        if (children != nullptr) {
+            XFree(children);
+        }
+        if (parent == root || parent == 0) {
+            break;
+        }
+        top = parent;
+    }
+    WindowBox box;
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display_, top, &attributes) != 0) {
+        box = WindowBox{attributes.x, attributes.y, attributes.width + 2 * attributes.border_width,
+            attributes.height + 2 * attributes.border_width};
     }
     return box;
 }

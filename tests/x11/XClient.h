@@ -32,15 +32,22 @@ public:
     int ScreenWidth() const;
     int ScreenHeight() const;
 
-    // Top-level windows that are mapped and whose WM_NAME is `name`.
+    // Windows that are mapped and whose WM_NAME is `name`, at the top or inside a window manager's frames.
     std::vector<unsigned long> MappedWindowsNamed(const std::string& name);
     // The first such window within timeoutMs, or 0.
     unsigned long WaitForWindow(const std::string& name, int timeoutMs);
     // True once no mapped window is named `name`, within timeoutMs.
     bool WaitForNoWindow(const std::string& name, int timeoutMs);
 
+    // Waits at most timeoutMs until a window manager runs and maps the windows asked to be mapped:
+    // some lose the requests that come while they start. True when one does.
+    bool WaitForWindowManager(int timeoutMs);
+
     // Position on the screen and size.
     WindowBox Box(unsigned long window);
+    // The box of the outermost window that holds `window` (a frame, or the window itself), its
+    // border included.
+    WindowBox OuterBox(unsigned long window);
     // The values of a 32-bit property, empty when it is not set; `type` is the type's atom name.
     std::vector<long> Longs(unsigned long window, const char* property, std::string* type = nullptr);
     // The bytes of an 8-bit property.
@@ -68,6 +75,7 @@ public:
     void Cover(int x, int y, int width, int height);
 
 private:
+    void FindMapped(unsigned long parent, const std::string& name, int depth, std::vector<unsigned long>& found);
     // The property's items as bytes when it has `format` (8, 16 or 32 bits), and its type's name.
     std::string Property(unsigned long window, const char* property, int format, std::string* type);
     ::_XDisplay* display_ = nullptr;

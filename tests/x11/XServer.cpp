@@ -1,5 +1,5 @@
-// Starts Xvfb with -displayfd, so that it picks a free display and tells it once it is ready.
-#include "tests/x11/XvfbServer.h"
+// Starts an X server with -displayfd, so that it picks a free display and tells it once it is ready.
+#include "tests/x11/XServer.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -39,7 +40,7 @@ bool Reap(pid_t pid, int timeoutMs)
 
 } // namespace
 
-std::string XvfbServer::FindOnPath(const char* program)
+std::string XServer::FindOnPath(const char* program)
 {
     const char* path = std::getenv("PATH");
     std::string folders = path != nullptr ? path : "/usr/bin:/bin";
@@ -60,13 +61,48 @@ std::string XvfbServer::FindOnPath(const char* program)
     return "";
 }
 
-bool XvfbServer::Start(const char* screen, int timeoutMs)
+bool XServer::Start(const char* screen, int timeoutMs)
 {
     std::string program = FindOnPath("Xvfb");
     if (program.empty()) {
         error_ = "Xvfb not found";
         return false;
     }
+    return Launch({program, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, timeoutMs);
+}
+
+bool XServer::StartDummyXorg(const std::string& folder, int timeoutMs)
+{
+    std::string program = FindOnPath("Xorg");
+    if (program.empty() || access("/usr/lib/xorg/modules/drivers/dummy_drv.so", F_OK) != 0) {
+        error_ = "Xorg or its dummy video driver not found";
+        return false;
+    }
+    if (geteuid() != 0) {
+        error_ = "Xorg with the dummy driver needs root";
+        return false;
+    }
+    // Room for monitors laid out by xrandr --setmonitor; no input devices but XTest's.
+    std::string config = folder + "/dummy.conf";
+    FILE* file = std::fopen(config.c_str(), "w");
+    if (file == nullptr) {
+        error_ = "cannot write " + config;
+        return false;
+    }
+    std::fputs("Section \"ServerFlags\"\n  Option \"AutoAddDevices\" \"false\"\n  Option \"AutoAddGPU\" \"false\"\nEndSection\n"
+               "Section \"Device\"\n  Identifier \"dummy\"\n  Driver \"dummy\"\n  VideoRam 64000\nEndSection\n"
+               "Section \"Monitor\"\n  Identifier \"monitor\"\n  HorizSync 5.0 - 1000.0\n  VertRefresh 5.0 - 200.0\nEndSection\n"
+               "Section \"Screen\"\n  Identifier \"screen\"\n  Device \"dummy\"\n  Monitor \"monitor\"\n  DefaultDepth 24\n"
+               "  SubSection \"Display\"\n    Depth 24\n    Virtual 2048 1024\n  EndSubSection\nEndSection\n",
+               file);
+    std::fclose(file);
+    return Launch({program, "-config", config, "-logfile", folder + "/Xorg.log", "-nolisten", "tcp", "-noreset"}, timeoutMs);
+}
+
+bool XServer::Launch(std::vector<std::string> args, int timeoutMs)
+{
+    const std::string program = args.front();
+    args.insert(args.begin() + 1, {"-displayfd", "3"});
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) {
         error_ = std::string("pipe: ") + std::strerror(errno);
@@ -93,7 +129,6 @@ bool XvfbServer::Start(const char* screen, int timeoutMs)
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &stops);
-    std::vector<std::string> args = {program, "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(arg.data());
@@ -106,7 +141,7 @@ bool XvfbServer::Start(const char* screen, int timeoutMs)
     if (failed != 0) {
         pid_ = -1;
         close(ready[0]);
-        error_ = std::string("cannot start Xvfb: ") + std::strerror(failed);
+        error_ = "cannot start " + program + ": " + std::strerror(failed);
         return false;
     }
     std::string number;
@@ -128,7 +163,7 @@ bool XvfbServer::Start(const char* screen, int timeoutMs)
     }
     close(ready[0]);
     if (number.find('\n') == std::string::npos) {
-        error_ = "Xvfb did not become ready";
+        error_ = program + " did not become ready";
         Kill();
         return false;
     }
@@ -136,7 +171,7 @@ bool XvfbServer::Start(const char* screen, int timeoutMs)
     return true;
 }
 
-void XvfbServer::Kill()
+void XServer::Kill()
 {
     if (pid_ > 0) {
         kill(pid_, SIGKILL);
@@ -145,7 +180,7 @@ void XvfbServer::Kill()
     }
 }
 
-XvfbServer::~XvfbServer()
+XServer::~XServer()
 {
     if (pid_ > 0) {
         kill(pid_, SIGTERM);

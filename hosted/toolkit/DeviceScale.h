@@ -1,0 +1,28 @@
+// Toolkit pixels and device pixels: every toolkit pixel is `scale` device pixels a side.
+#pragma once
+
+#include <cstdint>
+
+#include "hosted/render/Canvas.h"
+
+namespace kivo {
+
+constexpr int32_t kSmallestScale = 1;
+constexpr int32_t kLargestScale = 4;
+
+// What KIVO_SCALE asks for (1..4); 0 when it is unset. A value that is no scale is said once on
+// standard error and counts as unset.
+int32_t ScaleSetting();
+
+// The scale in force on a display that asks for `displayScale`: KIVO_SCALE when set, else the
+// display's, held within 1..4.
+int32_t ScaleFor(int32_t displayScale);
+
+// The device pixels of `rect`, held within the 32-bit range.
+Rect ToDevice(Rect rect, int32_t scale);
+// The toolkit pixels that `rect`, in device pixels, touches.
+Rect ToToolkit(Rect rect, int32_t scale);
+// The toolkit pixel that holds device pixel `value`.
+int32_t ToToolkit(int32_t value, int32_t scale);
+
+} // namespace kivo

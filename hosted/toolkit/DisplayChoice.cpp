@@ -1,0 +1,103 @@
+// Which display the toolkit shows its windows on: the build's rows and the rule that picks one.
+#include "hosted/toolkit/DisplayChoice.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace kivo {
+
+namespace {
+
+// KIVO_DISPLAY_ROWS is the build's list of rows, in the order the environment is asked about them.
+const DisplayRow* const kBuiltDisplays[] = {KIVO_DISPLAY_ROWS};
+
+bool IsSet(const char* value)
+{
+    return value != nullptr && value[0] != '\0';
+}
+
+DisplayChoice Open(const DisplayRow& row, const char* named)
+{
+    DisplayChoice choice;
+    std::string reason;
+    choice.display = row.open(named, reason);
+    if (choice.display == nullptr) {
+        choice.error = std::string("kivo: cannot open the ") + row.name + " display";
+        if (named != nullptr) {
+            choice.error += std::string(" \"") + named + "\"";
+        }
+        if (!reason.empty()) {
+            choice.error += ": " + reason;
+        }
+    }
+    return choice;
+}
+
+DisplayChoice Fail(std::string error)
+{
+    DisplayChoice choice;
+    choice.error = std::move(error);
+    return choice;
+}
+
+// "no display: set DISPLAY, or KIVO_DISPLAY=headless", from the rows there are.
+std::string NoDisplay(const DisplayRow* const* rows, int count)
+{
+    std::string variables;
+    std::string asked;
+    for (int i = 0; i < count; ++i) {
+        if (rows[i]->environment != nullptr) {
+            variables += (variables.empty() ? "" : " or ") + std::string(rows[i]->environment);
+        } else if (asked.empty()) {
+            asked = std::string("KIVO_DISPLAY=") + rows[i]->name;
+        }
+    }
+    if (variables.empty() || asked.empty()) {
+        return "no display: set " + variables + asked;
+    }
+    return "no display: set " + variables + ", or " + asked;
+}
+
+const char* FromEnvironment(const char* name)
+{
+    return std::getenv(name);
+}
+
+} // namespace
+
+DisplayChoice ChooseDisplay(const DisplayRow* const* rows, int count, const char* (*lookup)(const char*))
+{
+    const char* wanted = lookup("KIVO_DISPLAY");
+    if (IsSet(wanted)) {
+        std::string names;
+        for (int i = 0; i < count; ++i) {
+            const DisplayRow& row = *rows[i];
+            if (std::strcmp(row.name, wanted) != 0) {
+                names += (names.empty() ? "" : ", ") + std::string(row.name);
+                continue;
+            }
+            const char* named = row.environment != nullptr ? lookup(row.environment) : nullptr;
+            if (row.environment != nullptr && !IsSet(named)) {
+                return Fail(std::string("kivo: KIVO_DISPLAY=") + wanted + " but " + row.environment + " is not set");
+            }
+            return Open(row, named);
+        }
+        return Fail(std::string("kivo: KIVO_DISPLAY=") + wanted + " is no display of this build (" + names + ")");
+    }
+    for (int i = 0; i < count; ++i) {
+        const DisplayRow& row = *rows[i];
+        const char* named = row.environment != nullptr ? lookup(row.environment) : nullptr;
+        if (IsSet(named)) {
+            return Open(row, named);
+        }
+    }
+    return Fail(NoDisplay(rows, count));
+}
+
+DisplayChoice OpenDisplay()
+{
+    int count = static_cast<int>(sizeof kBuiltDisplays / sizeof kBuiltDisplays[0]);
+    return ChooseDisplay(kBuiltDisplays, count, FromEnvironment);
+}
+
+} // namespace kivo

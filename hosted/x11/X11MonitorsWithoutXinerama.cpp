@@ -1,0 +1,11 @@
+// A build without libXinerama knows no Xinerama screens.
+#include "hosted/x11/X11Monitors.h"
+
+namespace kivo {
+
+bool FirstXineramaScreen(::Display*, Rect&)
+{
+    return false;
+}
+
+} // namespace kivo

@@ -1,0 +1,88 @@
+// The rule that picks the display, over a table of made-up displays and a made-up environment.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "hosted/toolkit/DisplayChoice.h"
+
+namespace kivo::test {
+namespace {
+
+class NamedDisplay : public Display {
+public:
+    explicit NamedDisplay(std::string label) : label(std::move(label)) {}
+    int32_t ScreenWidth() const override { return 1; }
+    int32_t ScreenHeight() const override { return 1; }
+    int32_t Scale() const override { return 1; }
+    std::unique_ptr<DisplayWindow> OpenWindow(const WindowSpec&) override { return nullptr; }
+    bool WaitEvent(DisplayEvent&, int32_t) override { return false; }
+    bool Screenshot(const char*) override { return false; }
+
+    std::string label;
+};
+
+// A server named "down" cannot be reached.
+template <const char* kName>
+std::unique_ptr<Display> OpenNamed(const char* named, std::string& reason)
+{
+    if (named != nullptr && std::string(named) == "down") {
+        reason = "it is down";
+        return nullptr;
+    }
+    return std::make_unique<NamedDisplay>(std::string(kName) + "@" + (named != nullptr ? named : "-"));
+}
+
+constexpr char kAlpha[] = "alpha";
+constexpr char kBeta[] = "beta";
+constexpr char kHeadless[] = "headless";
+const DisplayRow kAlphaRow{kAlpha, "ALPHA_SERVER", OpenNamed<kAlpha>};
+const DisplayRow kBetaRow{kBeta, "BETA_SERVER", OpenNamed<kBeta>};
+const DisplayRow kHeadlessRow{kHeadless, nullptr, OpenNamed<kHeadless>};
+const DisplayRow* const kRows[] = {&kAlphaRow, &kBetaRow, &kHeadlessRow};
+
+std::map<std::string, std::string> environment;
+
+const char* Lookup(const char* name)
+{
+    auto found = environment.find(name);
+    return found != environment.end() ? found->second.c_str() : nullptr;
+}
+
+TEST(DisplayChoiceTest, TheSettingChoosesElseTheFirstDisplayTheEnvironmentNames)
+{
+    struct Case {
+        std::map<std::string, std::string> environment;
+        // The display opened ("name@server"), or the error line.
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{{"ALPHA_SERVER", ":1"}}, "alpha@:1"},
+        {{{"BETA_SERVER", "b"}}, "beta@b"},
+        {{{"ALPHA_SERVER", ":1"}, {"BETA_SERVER", "b"}}, "alpha@:1"},
+        // Set but empty names nothing.
+        {{{"ALPHA_SERVER", ""}, {"BETA_SERVER", "b"}}, "beta@b"},
+        {{{"KIVO_DISPLAY", ""}, {"ALPHA_SERVER", ":1"}}, "alpha@:1"},
+        {{{"KIVO_DISPLAY", "headless"}, {"ALPHA_SERVER", ":1"}}, "headless@-"},
+        {{{"KIVO_DISPLAY", "beta"}, {"ALPHA_SERVER", ":1"}, {"BETA_SERVER", "b"}}, "beta@b"},
+        {{{"KIVO_DISPLAY", "beta"}, {"ALPHA_SERVER", ":1"}}, "kivo: KIVO_DISPLAY=beta but BETA_SERVER is not set"},
+        {{{"KIVO_DISPLAY", "gamma"}, {"ALPHA_SERVER", ":1"}},
+            "kivo: KIVO_DISPLAY=gamma is no display of this build (alpha, beta, headless)"},
+        // A display the environment names that cannot be opened is not passed over for the next one.
+        {{{"ALPHA_SERVER", "down"}, {"BETA_SERVER", "b"}}, "kivo: cannot open the alpha display \"down\": it is down"},
+        {{{"KIVO_DISPLAY", "alpha"}, {"ALPHA_SERVER", "down"}},
+            "kivo: cannot open the alpha display \"down\": it is down"},
+        // The headless display is never a fallback.
+        {{}, "no display: set ALPHA_SERVER or BETA_SERVER, or KIVO_DISPLAY=headless"},
+    };
+    for (const Case& c : cases) {
+        environment = c.environment;
+        DisplayChoice choice = ChooseDisplay(kRows, 3, Lookup);
+        std::string got = choice.display != nullptr ? static_cast<NamedDisplay&>(*choice.display).label : choice.error;
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(choice.display == nullptr, !choice.error.empty()) << c.expected;
+    }
+}
+
+} // namespace
+} // namespace kivo::test

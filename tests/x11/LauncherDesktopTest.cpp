@@ -1,0 +1,134 @@
+// The launcher at a scale on Xvfb, asked for by KIVO_SCALE or by Xft.dpi, and the one line it ends
+// with when its display cannot be had.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+#include "tests/x11/LauncherFixture.h"
+
+namespace kivo::test {
+namespace {
+
+// The dump of the launcher with A.EX2, B.ELF and C.EXE on a screen 1024 toolkit pixels wide.
+const char* const kDump =
+    "System.Kivo.Forms.Form \"Kivo Launcher\" 892 0 132 84 opacity=0.80\n"
+    "  System.Kivo.Forms.Button \"A.EX2\" 0 0 128 20\n"
+    "  System.Kivo.Forms.Button \"B.ELF\" 0 20 128 20\n"
+    "  System.Kivo.Forms.Button \"C.EXE\" 0 40 128 20\n";
+
+class LauncherScaleTest : public LauncherFixture {
+protected:
+    void SetUp() override
+    {
+        if (XServer::FindOnPath("Xvfb").empty()) {
+            GTEST_SKIP() << "Xvfb not found: X11 tests skipped";
+        }
+        // Twice the size of the screen the dump is made on.
+        ASSERT_TRUE(StartXvfb("2048x1536x24"));
+    }
+
+    // Loads `resources` into the server's resource database, as a desktop's settings do.
+    void LoadResources(const std::string& resources)
+    {
+        std::string file = root_.WriteFile("resources", resources);
+        ChildOutcome outcome = RunProgram({XServer::FindOnPath("xrdb"), "-nocpp", "-load", file}, {"DISPLAY=" + server_.Name()});
+        ASSERT_EQ(outcome.exitStatus, 0) << outcome.errors;
+    }
+};
+
+TEST_F(LauncherScaleTest, TheWindowGrowsByTheScaleAndAClickAtTheScaledPlaceHitsItsButton)
+{
+    struct Case {
+        const char* what;
+        // Xft.dpi in the resource database, or null for none.
+        const char* dpi;
+        const char* setting;
+        int scale;
+    };
+    const Case cases[] = {
+        {"KIVO_SCALE=2", nullptr, "2", 2},
+        {"Xft.dpi 192", "192", nullptr, 2},
+        {"Xft.dpi 144 rounds to 2", "144", nullptr, 2},
+        {"KIVO_SCALE over Xft.dpi", "192", "1", 1},
+    };
+    bool haveXrdb = !XServer::FindOnPath("xrdb").empty();
+    AddProgram("A.EX2");
+    AddProgram("B.ELF");
+    AddProgram("C.EXE");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.dpi != nullptr && !haveXrdb) {
+            std::printf("xrdb not found: %s skipped\n", c.what);
+            continue;
+        }
+        LoadResources(c.dpi != nullptr ? std::string("Xft.dpi: ") + c.dpi + "\n" : "");
+        std::string dump = output_ + "/dump.txt";
+        std::vector<std::string> extra = {"KIVO_DUMP=" + dump};
+        if (c.setting != nullptr) {
+            extra.push_back(std::string("KIVO_SCALE=") + c.setting);
+        }
+        std::unique_ptr<LauncherProcess> launcher;
+        unsigned long window = StartLauncher(launcher, extra);
+        ASSERT_NE(window, 0u);
+        WindowBox box = client_->Box(window);
+        EXPECT_EQ(box.width, c.scale * OuterWidth());
+        EXPECT_EQ(box.height, c.scale * OuterHeight(3));
+        EXPECT_EQ(box.x, client_->ScreenWidth() - box.width);
+        EXPECT_EQ(box.y, 0);
+
+        ASSERT_TRUE(client_->CanFakeInput());
+        int x = 0;
+        int y = 0;
+        ButtonCentre(window, 1, x, y, c.scale);
+        client_->Click(x, y);
+        EXPECT_TRUE(Ran("B.ELF")) << launcher->Errors();
+        unlink((apps_ + "/B.ELF.ran").c_str());
+        EXPECT_NE(access((apps_ + "/A.EX2.ran").c_str(), F_OK), 0);
+
+        kill(launcher->Pid(), SIGTERM);
+        EXPECT_EQ(launcher->Wait(5000).exitStatus, 0);
+        if (c.scale == 2) {
+            EXPECT_EQ(ReadFile(dump), kDump);
+        }
+        ASSERT_TRUE(client_->WaitForNoWindow(kTitle, 5000));
+    }
+}
+
+TEST(LauncherDisplayChoiceTest, ADisplayThatCannotBeHadEndsTheLauncherWithOneLine)
+{
+    TempDir root;
+    root.WriteFile("APPS/KIVOFRMS/A.EX2", kMarkerScript, 0755);
+    struct Case {
+        std::vector<std::string> environment;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"DISPLAY=:65000", "KIVO_DISPLAY"}, "kivo: cannot open the x11 display \":65000\": no X server answers there\n"},
+        {{"DISPLAY", "KIVO_DISPLAY=x11"}, "kivo: KIVO_DISPLAY=x11 but DISPLAY is not set\n"},
+        // Nothing falls back to the headless display, which nobody would see.
+        {{"DISPLAY", "KIVO_DISPLAY"}, "no display: set DISPLAY, or KIVO_DISPLAY=headless\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> environment = {
+            "KIVO_ROOT=" + root.path(), "KIVO_EVENTS", "KIVO_DUMP", "KIVO_SCREENSHOT", "WAYLAND_DISPLAY"};
+        environment.insert(environment.end(), c.environment.begin(), c.environment.end());
+        // The first run leaves nothing behind that would refuse the second as a copy of itself.
+        for (int run = 0; run < 2; ++run) {
+            ChildOutcome outcome = RunProgram({KIVO_LAUNCHER_PATH}, environment, 10000);
+            EXPECT_FALSE(outcome.timedOut) << c.line;
+            EXPECT_EQ(outcome.exitStatus, 1) << c.line;
+            EXPECT_EQ(outcome.output, "") << c.line;
+            EXPECT_EQ(outcome.errors, c.line);
+        }
+    }
+}
+
+} // namespace
+} // namespace kivo::test

@@ -1,0 +1,84 @@
+// The real launcher on a private X server: a Kivo root of marker programs, the launcher started on
+// it, and where its window and buttons are in device pixels.
+#include "tests/x11/LauncherFixture.h"
+
+#include <unistd.h>
+
+#include "hosted/toolkit/FrameMetrics.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Clock.h"
+
+namespace kivo::test {
+
+int OuterWidth()
+{
+    return kButtonWidth + 2 * kBorderWidth;
+}
+
+int OuterHeight(int entries)
+{
+    return kButtonHeight * entries + 2 * kBorderWidth + kTitleBarHeight;
+}
+
+bool LauncherFixture::StartXvfb(const char* screen)
+{
+    if (XServer::FindOnPath("Xvfb").empty()) {
+        ADD_FAILURE() << "Xvfb not found";
+        return false;
+    }
+    EXPECT_TRUE(server_.Start(screen)) << server_.Error();
+    return !server_.Name().empty() && UseServer();
+}
+
+bool LauncherFixture::UseServer()
+{
+    client_ = std::make_unique<XClient>(server_.Name());
+    EXPECT_TRUE(client_->Connected());
+    apps_ = root_.MakeDir("APPS/KIVOFRMS");
+    output_ = root_.MakeDir("output");
+    return client_->Connected();
+}
+
+std::string LauncherFixture::AddProgram(const std::string& name, const std::string& content)
+{
+    return root_.WriteFile("APPS/KIVOFRMS/" + name, content, 0755);
+}
+
+std::vector<std::string> LauncherFixture::Environment(const std::vector<std::string>& extra) const
+{
+    std::vector<std::string> environment = {"DISPLAY=" + server_.Name(), "KIVO_ROOT=" + root_.path(), "KIVO_DISPLAY",
+        "KIVO_EVENTS", "KIVO_DUMP", "KIVO_SCREENSHOT", "KIVO_SCALE"};
+    environment.insert(environment.end(), extra.begin(), extra.end());
+    return environment;
+}
+
+unsigned long LauncherFixture::StartLauncher(std::unique_ptr<LauncherProcess>& launcher, const std::vector<std::string>& extra)
+{
+    launcher = std::make_unique<LauncherProcess>(KIVO_LAUNCHER_PATH, Environment(extra), output_);
+    EXPECT_TRUE(launcher->Started());
+    unsigned long window = client_->WaitForWindow(kTitle, 10000);
+    EXPECT_NE(window, 0u) << launcher->Errors();
+    if (window != 0) {
+        // The screen behind is black; the window is drawn light.
+        WindowBox box = client_->Box(window);
+        long long deadline = NowMs() + 5000;
+        while (client_->ScreenPixel(box.x + box.width / 2, box.y + box.height / 2) == 0 && NowMs() < deadline) {
+            usleep(2000);
+        }
+    }
+    return window;
+}
+
+void LauncherFixture::ButtonCentre(unsigned long window, int index, int& x, int& y, int scale)
+{
+    WindowBox box = client_->Box(window);
+    x = box.x + (kBorderWidth + kButtonWidth / 2) * scale;
+    y = box.y + (kBorderWidth + kTitleBarHeight + kButtonHeight * index + kButtonHeight / 2) * scale;
+}
+
+bool LauncherFixture::Ran(const std::string& name, int timeoutMs)
+{
+    return WaitForFile(apps_ + "/" + name + ".ran", timeoutMs);
+}
+
+} // namespace kivo::test

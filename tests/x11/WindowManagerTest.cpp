@@ -1,0 +1,90 @@
+// The launcher under window managers that frame their windows: the frame stands in the corner and the
+// buttons still start their programs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Clock.h"
+#include "tests/support/TestName.h"
+#include "tests/x11/LauncherFixture.h"
+
+namespace kivo::test {
+namespace {
+
+struct WindowManager {
+    const char* program;
+    // Its arguments; "CONFIG" stands for a configuration file holding `config`.
+    std::vector<std::string> arguments;
+    const char* config;
+};
+
+// GoogleTest names the case by the program.
+void PrintTo(const WindowManager& manager, std::ostream* out)
+{
+    *out << manager.program;
+}
+
+class WindowManagerTest : public LauncherFixture, public ::testing::WithParamInterface<WindowManager> {
+protected:
+    void SetUp() override
+    {
+        if (XServer::FindOnPath(GetParam().program).empty() || XServer::FindOnPath("Xvfb").empty()) {
+            GTEST_SKIP() << GetParam().program << " or Xvfb not found: skipped";
+        }
+        ASSERT_TRUE(StartXvfb());
+    }
+};
+
+TEST_P(WindowManagerTest, TheFrameStandsInTheCornerAndAClickStartsTheProgram)
+{
+    const WindowManager& manager = GetParam();
+    std::vector<std::string> argv = {XServer::FindOnPath(manager.program)};
+    for (const std::string& argument : manager.arguments) {
+        argv.push_back(argument == "CONFIG" ? root_.WriteFile("wm.conf", manager.config) : argument);
+    }
+    RunningProgram running(argv, {"DISPLAY=" + server_.Name()});
+    ASSERT_TRUE(client_->WaitForWindowManager(10000)) << manager.program << " did not start";
+    AddProgram("A.EX2");
+    AddProgram("B.ELF");
+    AddProgram("C.EXE");
+    std::unique_ptr<LauncherProcess> launcher;
+    unsigned long window = StartLauncher(launcher);
+    ASSERT_NE(window, 0u);
+
+    // The manager may place its frame after the window shows.
+    auto inCorner = [&] {
+        WindowBox outer = client_->OuterBox(window);
+        return outer.x + outer.width == client_->ScreenWidth() && outer.y == 0;
+    };
+    long long deadline = NowMs() + 5000;
+    while (!inCorner() && NowMs() < deadline) {
+        usleep(10000);
+    }
+    WindowBox outer = client_->OuterBox(window);
+    EXPECT_EQ(outer.x + outer.width, client_->ScreenWidth()) << outer.x << " " << outer.width;
+    EXPECT_EQ(outer.y, 0);
+    WindowBox box = client_->Box(window);
+    EXPECT_EQ(box.width, OuterWidth());
+    EXPECT_EQ(box.height, OuterHeight(3));
+
+    ASSERT_TRUE(client_->CanFakeInput());
+    int x = 0;
+    int y = 0;
+    ButtonCentre(window, 1, x, y);
+    client_->Click(x, y);
+    EXPECT_TRUE(Ran("B.ELF")) << launcher->Errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest,
+    ::testing::Values(WindowManager{"twm", {}, ""}, WindowManager{"openbox", {}, ""},
+        // Without a file of its own, i3 would start its first-run wizard.
+        WindowManager{"i3", {"-c", "CONFIG"}, "# the defaults\n"}),
+    [](const ::testing::TestParamInfo<WindowManager>& param) { return TestName(param.param.program); });
+
+} // namespace
+} // namespace kivo::test
