@@ -46,6 +46,8 @@ public:
     virtual ~Display() = default;
     virtual int32_t ScreenWidth() const = 0;
     virtual int32_t ScreenHeight() const = 0;
+    // Device pixels per toolkit pixel, 1 to 4; every size and position here is in device pixels.
+    virtual int32_t Scale() const { return 1; }
     // Null when the window cannot be made.
     virtual std::unique_ptr<DisplayWindow> OpenWindow(const WindowSpec& request) = 0;
     // Waits at most timeoutMs (-1: without limit) for the next event. False when none came in time.
@@ -55,6 +57,7 @@ public:
     virtual bool Screenshot(const char* path) = 0;
 };
 
+// Wayland when KIVO_DISPLAY=wayland, or WAYLAND_DISPLAY is set and KIVO_DISPLAY asks for nothing else;
 // X11 when DISPLAY names a server and KIVO_DISPLAY does not ask for headless; the headless display
 // otherwise. Null only when the display that was asked for cannot be opened.
 std::unique_ptr<Display> OpenDisplay();
