@@ -3,7 +3,6 @@
 // names, all in the same run, as medians and ratios.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/TimedStart.h"
 #include "bench/wayland/FrameProxy.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/wayland/SwayCompositor.h"
@@ -51,26 +51,9 @@ void MakeCatalogue(const std::string& root, const std::string& namesPath, int co
 // One start: the milliseconds from just before the spawn to the first frame, or a negative value.
 double RunOnce(FrameProxy& proxy, Contender& contender)
 {
-    std::vector<char*> argv;
-    for (std::string& arg : contender.argv) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : contender.environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, contender.input.empty() ? "/dev/null" : contender.input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    double start = NowMs();
-    int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
+    double start = 0;
+    pid_t pid = StartTimed(contender.argv, contender.environment, contender.input, start);
+    if (pid < 0) {
         return -1;
     }
     double frame = proxy.WaitForFirstFrame(start + 10000);
@@ -78,21 +61,6 @@ double RunOnce(FrameProxy& proxy, Contender& contender)
     waitpid(pid, nullptr, 0);
     proxy.Drain(NowMs() + 2000);
     return frame < 0 ? -1 : frame - start;
-}
-
-double Median(std::vector<double> values)
-{
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double Minimum(const std::vector<double>& values)
-{
-    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
 
 std::string Value(const std::vector<std::string>& environment, const std::string& name)

@@ -2,6 +2,8 @@
 // a client's first frame reaches the compositor: a surface committed with a buffer attached.
 #include "bench/wayland/FrameProxy.h"
 
+#include "bench/support/TimedStart.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -40,13 +42,6 @@ uint32_t Word(const uint8_t* at)
 }
 
 } // namespace
-
-double NowMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 FrameProxy::FrameProxy(const std::string& listenPath, const std::string& compositorPath)
     : listenPath_(listenPath), compositorPath_(compositorPath)

@@ -51,6 +51,5 @@ private:
     std::vector<Link> links_;
 };
 
-double NowMs();
 
 } // namespace kivo::bench
