@@ -164,6 +164,41 @@ TEST_F(LauncherWaylandTest, ClicksStartTheRightProgramsOnceEach)
     EXPECT_TRUE(launcher->Wait(0).timedOut) << launcher->Errors();
 }
 
+TEST_F(LauncherWaylandTest, KeysFromTheCompositorsKeymapMoveTheFocusAndPressButtons)
+{
+    ASSERT_TRUE(sway_.AddKeyboard()) << "the compositor gives no virtual keyboard";
+    AddPrograms({"A.EX2", "B.ELF", "C.EXE"});
+    std::unique_ptr<LauncherProcess> launcher;
+    ASSERT_TRUE(StartLauncher(launcher));
+    // A click on the title bar presses nothing; it is how a user hands the launcher the keys (on an
+    // empty desktop sway gives them at once).
+    ClickAt(1024 - kOuterWidth + 20, kBorderWidth + kTitleBarHeight / 2);
+    // Linux key codes.
+    constexpr unsigned kTab = 15;
+    constexpr unsigned kEnter = 28;
+    constexpr unsigned kSpace = 57;
+    constexpr unsigned kEnd = 107;
+    const struct {
+        std::vector<std::pair<unsigned, bool>> keys;
+        std::string marker;
+    } cases[] = {
+        // The focus starts on the first button.
+        {{{kTab, false}, {kEnter, false}}, apps_ + "/B.ELF.ran"},
+        {{{kTab, true}, {kSpace, false}}, apps_ + "/A.EX2.ran"},
+        {{{kEnd, false}, {kEnter, false}}, apps_ + "/C.EXE.ran"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [code, shift] : c.keys) {
+            ASSERT_TRUE(sway_.PressKey(code, shift));
+        }
+        EXPECT_TRUE(WaitForFile(c.marker, 5000)) << c.marker << "\n" << launcher->Errors();
+    }
+    usleep(300000);
+    for (const auto& c : cases) {
+        EXPECT_EQ(Starts(c.marker), 1u) << c.marker;
+    }
+}
+
 TEST_F(LauncherWaylandTest, SecondCopyIsRefusedBeforeItTalksToTheCompositor)
 {
     AddPrograms({"A.EX2"});

@@ -17,11 +17,15 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/mman.h>
+
 #include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Clock.h"
 #include "tests/support/TempDir.h"
+#include "tests/wayland/virtual-keyboard-client.h"
 #include "tests/wayland/virtual-pointer-client.h"
 
 namespace kivo::test {
@@ -36,17 +40,15 @@ std::string Config()
            "output HEADLESS-1 resolution 1024x768 scale 1\n";
 }
 
-struct Bound {
-    zwlr_virtual_pointer_manager_v1* manager = nullptr;
-    wl_seat* seat = nullptr;
-};
-
 void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
 {
-    auto* bound = static_cast<Bound*>(data);
+    auto* bound = static_cast<InputGlobals*>(data);
     if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
-        bound->manager = static_cast<zwlr_virtual_pointer_manager_v1*>(
+        bound->pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
             wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+    } else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0) {
+        bound->keyboards = static_cast<zwp_virtual_keyboard_manager_v1*>(
+            wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && bound->seat == nullptr) {
         bound->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
     }
@@ -92,8 +94,11 @@ std::string SwayCompositor::Missing()
 
 SwayCompositor::~SwayCompositor()
 {
-    if (pointerClient_ != nullptr) {
-        wl_display_disconnect(pointerClient_);
+    if (keyboard_ != nullptr) {
+        zwp_virtual_keyboard_v1_destroy(keyboard_);
+    }
+    if (inputClient_ != nullptr) {
+        wl_display_disconnect(inputClient_);
     }
     if (pid_ > 0) {
         kill(pid_, SIGTERM);
@@ -222,8 +227,11 @@ bool SwayCompositor::Screenshot(const std::string& path)
     return outcome.exitStatus == 0;
 }
 
-bool SwayCompositor::AddPointer()
+bool SwayCompositor::Connect()
 {
+    if (inputClient_ != nullptr) {
+        return true;
+    }
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -234,19 +242,71 @@ bool SwayCompositor::AddPointer()
         }
         return false;
     }
-    pointerClient_ = wl_display_connect_to_fd(fd);
-    if (pointerClient_ == nullptr) {
+    inputClient_ = wl_display_connect_to_fd(fd);
+    if (inputClient_ == nullptr) {
         return false;
     }
-    Bound bound;
-    wl_registry* registry = wl_display_get_registry(pointerClient_);
-    wl_registry_add_listener(registry, &kRegistryListener, &bound);
-    wl_display_roundtrip(pointerClient_);
-    if (bound.manager == nullptr) {
+    wl_registry* registry = wl_display_get_registry(inputClient_);
+    wl_registry_add_listener(registry, &kRegistryListener, &bound_);
+    return wl_display_roundtrip(inputClient_) >= 0;
+}
+
+bool SwayCompositor::AddPointer()
+{
+    if (!Connect() || bound_.pointers == nullptr) {
         return false;
     }
-    zwlr_virtual_pointer_manager_v1_create_virtual_pointer(bound.manager, bound.seat);
-    return wl_display_roundtrip(pointerClient_) >= 0;
+    zwlr_virtual_pointer_manager_v1_create_virtual_pointer(bound_.pointers, bound_.seat);
+    return wl_display_roundtrip(inputClient_) >= 0;
+}
+
+bool SwayCompositor::AddKeyboard()
+{
+    if (!Connect() || bound_.keyboards == nullptr || bound_.seat == nullptr) {
+        return false;
+    }
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    xkb_rule_names names{};
+    names.layout = "us";
+    xkb_keymap* keymap = context != nullptr ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
+    char* text = keymap != nullptr ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr;
+    if (keymap != nullptr) {
+        xkb_keymap_unref(keymap);
+    }
+    if (context != nullptr) {
+        xkb_context_unref(context);
+    }
+    if (text == nullptr) {
+        return false;
+    }
+    size_t size = std::strlen(text) + 1;
+    int fd = memfd_create("keymap", MFD_CLOEXEC);
+    bool written = fd >= 0 && write(fd, text, size) == static_cast<ssize_t>(size);
+    free(text);
+    if (!written) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return false;
+    }
+    keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(bound_.keyboards, bound_.seat);
+    zwp_virtual_keyboard_v1_keymap(keyboard_, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, static_cast<uint32_t>(size));
+    close(fd);
+    return wl_display_roundtrip(inputClient_) >= 0;
+}
+
+bool SwayCompositor::PressKey(unsigned code, bool shift)
+{
+    if (keyboard_ == nullptr) {
+        return false;
+    }
+    // Shift is the first modifier of the layout.
+    uint32_t time = static_cast<uint32_t>(NowMs());
+    zwp_virtual_keyboard_v1_modifiers(keyboard_, shift ? 1 : 0, 0, 0, 0);
+    zwp_virtual_keyboard_v1_key(keyboard_, time, code, WL_KEYBOARD_KEY_STATE_PRESSED);
+    zwp_virtual_keyboard_v1_key(keyboard_, time + 1, code, WL_KEYBOARD_KEY_STATE_RELEASED);
+    zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
+    return wl_display_roundtrip(inputClient_) >= 0;
 }
 
 Picture ReadPicture(const std::string& path)

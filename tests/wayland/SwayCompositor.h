@@ -8,8 +8,19 @@
 #include <vector>
 
 struct wl_display;
+struct wl_seat;
+struct zwlr_virtual_pointer_manager_v1;
+struct zwp_virtual_keyboard_manager_v1;
+struct zwp_virtual_keyboard_v1;
 
 namespace kivo::test {
+
+// The globals a test binds to add input devices.
+struct InputGlobals {
+    zwlr_virtual_pointer_manager_v1* pointers = nullptr;
+    zwp_virtual_keyboard_manager_v1* keyboards = nullptr;
+    wl_seat* seat = nullptr;
+};
 
 class SwayCompositor {
 public:
@@ -39,6 +50,10 @@ public:
     bool Screenshot(const std::string& path);
     // Gives the seat a pointer device, as a mouse would, so that clients get a wl_pointer.
     bool AddPointer();
+    // Gives the seat a keyboard with the "us" layout; false when it cannot.
+    bool AddKeyboard();
+    // Presses and releases the key with that Linux code on the keyboard, Shift held when asked.
+    bool PressKey(unsigned code, bool shift = false);
 
     const std::string& Error() const { return error_; }
     const std::string& RuntimeDir() const { return runtimeDir_; }
@@ -49,7 +64,11 @@ private:
     std::string socket_;
     std::string ipcSocket_;
     std::string error_;
-    wl_display* pointerClient_ = nullptr;
+    // The test's own connection, through which the pointer and keyboard devices live.
+    bool Connect();
+    wl_display* inputClient_ = nullptr;
+    InputGlobals bound_;
+    zwp_virtual_keyboard_v1* keyboard_ = nullptr;
 };
 
 // The full path of `program` found on PATH, or "" when it is not there.
