@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -197,6 +198,27 @@ TEST_F(LauncherWaylandTest, KeysFromTheCompositorsKeymapMoveTheFocusAndPressButt
     for (const auto& c : cases) {
         EXPECT_EQ(Starts(c.marker), 1u) << c.marker;
     }
+}
+
+// 2,000 entries of 20 pixels are 40,000 pixels of window; the surface is the screen's height.
+TEST_F(LauncherWaylandTest, LongCatalogueFillsTheScreensHeightAndNoMore)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 2000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "P%05d.EX2", i);
+        names.push_back(name);
+    }
+    AddPrograms(names);
+    std::unique_ptr<LauncherProcess> launcher;
+    ASSERT_TRUE(StartLauncher(launcher));
+    Picture screen = Shot();
+    ASSERT_EQ(screen.height, 768);
+    EXPECT_NE(screen.At(screen.width - kOuterWidth + kBorderWidth + 1, screen.height - 1), SwayCompositor::kBackground);
+    EXPECT_EQ(screen.At(screen.width - kOuterWidth - 1, screen.height - 1), SwayCompositor::kBackground);
+    // Libraries, font, names and three screen-high buffers; pixels for the whole window would be 60 MiB.
+    EXPECT_LT(launcher->ResidentKiB(), KIVO_RESIDENT_BOUND_MIB * 1024);
+    EXPECT_TRUE(launcher->Wait(0).timedOut) << launcher->Errors();
 }
 
 TEST_F(LauncherWaylandTest, SecondCopyIsRefusedBeforeItTalksToTheCompositor)
