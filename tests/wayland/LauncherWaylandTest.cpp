@@ -75,9 +75,11 @@ protected:
     }
 
     // Starts the launcher and waits until the compositor shows its title bar; false when it never does.
-    bool StartLauncher(std::unique_ptr<LauncherProcess>& launcher)
+    bool StartLauncher(std::unique_ptr<LauncherProcess>& launcher, const std::vector<std::string>& extra = {})
     {
-        launcher = std::make_unique<LauncherProcess>(KIVO_LAUNCHER_PATH, Environment(), output_);
+        std::vector<std::string> environment = Environment();
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        launcher = std::make_unique<LauncherProcess>(KIVO_LAUNCHER_PATH, environment, output_);
         long long deadline = NowMs() + 10000;
         while (NowMs() < deadline) {
             Picture screen = Shot();
@@ -219,6 +221,46 @@ TEST_F(LauncherWaylandTest, LongCatalogueFillsTheScreensHeightAndNoMore)
     // Libraries, font, names and three screen-high buffers; pixels for the whole window would be 60 MiB.
     EXPECT_LT(launcher->ResidentKiB(), KIVO_RESIDENT_BOUND_MIB * 1024);
     EXPECT_TRUE(launcher->Wait(0).timedOut) << launcher->Errors();
+}
+
+// Hovering repaints a button at every move; a frame is committed only once the compositor has
+// shown the one before, which its frame callback tells.
+TEST_F(LauncherWaylandTest, FramesWaitForTheCompositorsFrameCallback)
+{
+    AddPrograms({"A.EX2", "B.ELF", "C.EXE"});
+    std::unique_ptr<LauncherProcess> launcher;
+    // WAYLAND_DEBUG logs every request and event on standard error.
+    ASSERT_TRUE(StartLauncher(launcher, {"WAYLAND_DEBUG=1"}));
+    int x = 1024 - kOuterWidth / 2;
+    for (int i = 0; i < 30; ++i) {
+        int y = kBorderWidth + kTitleBarHeight + kButtonHeight * (i % 3) + kButtonHeight / 2;
+        ASSERT_TRUE(sway_.Command("seat - cursor set " + std::to_string(x) + " " + std::to_string(y)));
+    }
+    usleep(200000);
+    kill(launcher->Pid(), SIGTERM);
+    ASSERT_EQ(launcher->Wait(5000).exitStatus, 0);
+    std::string log = launcher->Errors();
+    int frames = 0;
+    bool attached = false;
+    bool waiting = false;
+    size_t at = 0;
+    while (at < log.size()) {
+        size_t end = log.find('\n', at);
+        std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? log.size() : end + 1;
+        bool request = line.find("-> ") != std::string::npos;
+        if (request && line.find(".attach(wl_buffer@") != std::string::npos) {
+            attached = true;
+        } else if (request && line.find("wl_surface@") != std::string::npos && line.find(".commit()") != std::string::npos && attached) {
+            EXPECT_FALSE(waiting) << "a frame committed before the last one was shown:\n" << line;
+            waiting = true;
+            attached = false;
+            ++frames;
+        } else if (!request && line.find("wl_callback@") != std::string::npos && line.find(".done(") != std::string::npos) {
+            waiting = false;
+        }
+    }
+    EXPECT_GT(frames, 3) << "hovering drew too few frames to tell";
 }
 
 TEST_F(LauncherWaylandTest, SecondCopyIsRefusedBeforeItTalksToTheCompositor)
