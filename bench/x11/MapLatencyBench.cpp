@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/TimedStart.h"
 #include "bench/x11/MapWatcher.h"
 #include "tests/x11/XServer.h"
 
@@ -95,26 +96,9 @@ long ResidentKiB(pid_t pid)
 double RunOnce(MapWatcher& watcher, Contender& contender)
 {
     watcher.Forget();
-    std::vector<char*> argv;
-    for (std::string& arg : contender.argv) {
-        argv.push_back(arg.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& entry : contender.environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, contender.input.empty() ? "/dev/null" : contender.input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    double start = NowMs();
-    int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) {
+    double start = 0;
+    pid_t pid = StartTimed(contender.argv, contender.environment, contender.input, start);
+    if (pid < 0) {
         return -1;
     }
     double mapped = watcher.WaitForMap(start + 10000);
@@ -127,21 +111,6 @@ double RunOnce(MapWatcher& watcher, Contender& contender)
         watcher.WaitForDestroy(NowMs() + 3000);
     }
     return mapped < 0 ? -1 : mapped - start;
-}
-
-double Median(std::vector<double> values)
-{
-    if (values.empty()) {
-        return 0;
-    }
-    std::sort(values.begin(), values.end());
-    size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-double Minimum(const std::vector<double>& values)
-{
-    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
 
 } // namespace

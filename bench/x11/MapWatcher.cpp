@@ -1,18 +1,13 @@
 // Watches the root's substructure: MapNotify comes for every window, override-redirect or not.
 #include "bench/x11/MapWatcher.h"
 
+#include "bench/support/TimedStart.h"
+
 #include <X11/Xlib.h>
 #include <poll.h>
 #include <time.h>
 
 namespace kivo::bench {
-
-double NowMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
 namespace {
 

@@ -28,6 +28,5 @@ private:
     unsigned long mapped_ = 0;
 };
 
-double NowMs();
 
 } // namespace kivo::bench

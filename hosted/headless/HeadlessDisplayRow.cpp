@@ -6,17 +6,18 @@ namespace kivo {
 
 namespace {
 
-std::unique_ptr<Display> OpenFromEnvironment(const char*, std::string& reason)
+DisplayOpening OpenAsked(const char*, bool)
 {
-    std::unique_ptr<Display> display = OpenHeadlessDisplay();
-    if (display == nullptr) {
-        reason = "out of memory";
+    DisplayOpening opening;
+    opening.display = OpenHeadlessDisplay();
+    if (opening.display == nullptr) {
+        opening.reason = "out of memory";
     }
-    return display;
+    return opening;
 }
 
 } // namespace
 
-const DisplayRow kHeadlessDisplayRow{"headless", nullptr, OpenFromEnvironment};
+const DisplayRow kHeadlessDisplayRow{"headless", nullptr, OpenAsked};
 
 } // namespace kivo

@@ -16,21 +16,16 @@ bool IsSet(const char* value)
     return value != nullptr && value[0] != '\0';
 }
 
-DisplayChoice Open(const DisplayRow& row, const char* named)
+std::string CannotOpen(const DisplayRow& row, const char* named, const std::string& reason)
 {
-    DisplayChoice choice;
-    std::string reason;
-    choice.display = row.open(named, reason);
-    if (choice.display == nullptr) {
-        choice.error = std::string("kivo: cannot open the ") + row.name + " display";
-        if (named != nullptr) {
-            choice.error += std::string(" \"") + named + "\"";
-        }
-        if (!reason.empty()) {
-            choice.error += ": " + reason;
-        }
+    std::string error = std::string("kivo: cannot open the ") + row.name + " display";
+    if (named != nullptr) {
+        error += std::string(" \"") + named + "\"";
     }
-    return choice;
+    if (!reason.empty()) {
+        error += ": " + reason;
+    }
+    return error;
 }
 
 DisplayChoice Fail(std::string error)
@@ -63,6 +58,33 @@ const char* FromEnvironment(const char* name)
     return std::getenv(name);
 }
 
+// The first row after rows[first] whose variable is set; -1 when none is.
+int NextNamed(const DisplayRow* const* rows, int count, int first, const char* (*lookup)(const char*))
+{
+    for (int i = first + 1; i < count; ++i) {
+        if (rows[i]->environment != nullptr && IsSet(lookup(rows[i]->environment))) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// Opens rows[first], or where it gives way the next row whose variable is set, and so on.
+DisplayChoice OpenFrom(const DisplayRow* const* rows, int count, int first, const char* (*lookup)(const char*))
+{
+    const DisplayRow& row = *rows[first];
+    const char* named = row.environment != nullptr ? lookup(row.environment) : nullptr;
+    int next = NextNamed(rows, count, first, lookup);
+    DisplayOpening opening = row.open(named, next >= 0);
+    if (opening.display != nullptr) {
+        return DisplayChoice{std::move(opening.display), ""};
+    }
+    if (opening.givesWay && next >= 0) {
+        return OpenFrom(rows, count, next, lookup);
+    }
+    return Fail(CannotOpen(row, named, opening.reason));
+}
+
 } // namespace
 
 DisplayChoice ChooseDisplay(const DisplayRow* const* rows, int count, const char* (*lookup)(const char*))
@@ -76,19 +98,17 @@ DisplayChoice ChooseDisplay(const DisplayRow* const* rows, int count, const char
                 names += (names.empty() ? "" : ", ") + std::string(row.name);
                 continue;
             }
-            const char* named = row.environment != nullptr ? lookup(row.environment) : nullptr;
-            if (row.environment != nullptr && !IsSet(named)) {
+            if (row.environment != nullptr && !IsSet(lookup(row.environment))) {
                 return Fail(std::string("kivo: KIVO_DISPLAY=") + wanted + " but " + row.environment + " is not set");
             }
-            return Open(row, named);
+            return OpenFrom(rows, count, i, lookup);
         }
         return Fail(std::string("kivo: KIVO_DISPLAY=") + wanted + " is no display of this build (" + names + ")");
     }
     for (int i = 0; i < count; ++i) {
         const DisplayRow& row = *rows[i];
-        const char* named = row.environment != nullptr ? lookup(row.environment) : nullptr;
-        if (IsSet(named)) {
-            return Open(row, named);
+        if (row.environment != nullptr && IsSet(lookup(row.environment))) {
+            return OpenFrom(rows, count, i, lookup);
         }
     }
     return Fail(NoDisplay(rows, count));

@@ -4,6 +4,17 @@
 
 namespace kivo {
 
-const DisplayRow kX11DisplayRow{"x11", "DISPLAY", OpenX11Display};
+namespace {
+
+DisplayOpening OpenNamed(const char* named, bool)
+{
+    DisplayOpening opening;
+    opening.display = OpenX11Display(named, opening.reason);
+    return opening;
+}
+
+} // namespace
+
+const DisplayRow kX11DisplayRow{"x11", "DISPLAY", OpenNamed};
 
 } // namespace kivo

@@ -22,15 +22,21 @@ public:
     std::string label;
 };
 
-// A server named "down" cannot be reached.
+// A server named "down" cannot be reached; one named "shy" gives way where it may, else makes do.
 template <const char* kName>
-std::unique_ptr<Display> OpenNamed(const char* named, std::string& reason)
+DisplayOpening OpenNamed(const char* named, bool mayGiveWay)
 {
-    if (named != nullptr && std::string(named) == "down") {
-        reason = "it is down";
-        return nullptr;
+    DisplayOpening opening;
+    std::string server = named != nullptr ? named : "-";
+    if (server == "down") {
+        opening.reason = "it is down";
+    } else if (server == "shy" && mayGiveWay) {
+        opening.reason = "it is shy";
+        opening.givesWay = true;
+    } else {
+        opening.display = std::make_unique<NamedDisplay>(std::string(kName) + "@" + server);
     }
-    return std::make_unique<NamedDisplay>(std::string(kName) + "@" + (named != nullptr ? named : "-"));
+    return opening;
 }
 
 constexpr char kAlpha[] = "alpha";
@@ -72,6 +78,12 @@ TEST(DisplayChoiceTest, TheSettingChoosesElseTheFirstDisplayTheEnvironmentNames)
         {{{"ALPHA_SERVER", "down"}, {"BETA_SERVER", "b"}}, "kivo: cannot open the alpha display \"down\": it is down"},
         {{{"KIVO_DISPLAY", "alpha"}, {"ALPHA_SERVER", "down"}},
             "kivo: cannot open the alpha display \"down\": it is down"},
+        // One that gives way leaves it to the next one the environment names, not to headless.
+        {{{"ALPHA_SERVER", "shy"}, {"BETA_SERVER", "b"}}, "beta@b"},
+        {{{"KIVO_DISPLAY", "alpha"}, {"ALPHA_SERVER", "shy"}, {"BETA_SERVER", "b"}}, "beta@b"},
+        {{{"ALPHA_SERVER", "shy"}, {"BETA_SERVER", "down"}}, "kivo: cannot open the beta display \"down\": it is down"},
+        {{{"ALPHA_SERVER", "shy"}}, "alpha@shy"},
+        {{{"BETA_SERVER", "shy"}}, "beta@shy"},
         // The headless display is never a fallback.
         {{}, "no display: set ALPHA_SERVER or BETA_SERVER, or KIVO_DISPLAY=headless"},
     };

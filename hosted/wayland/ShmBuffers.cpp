@@ -1,0 +1,147 @@
+// The shared-memory buffers a surface shows: premultiplied ARGB8888, written only where they are stale.
+#include "hosted/wayland/ShmBuffers.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include <wayland-client.h>
+
+namespace kivo {
+
+Rect Cover(Rect a, Rect b)
+{
+    if (a.Empty()) {
+        return b;
+    }
+    if (b.Empty()) {
+        return a;
+    }
+    int32_t left = std::min(a.x, b.x);
+    int32_t top = std::min(a.y, b.y);
+    int32_t right = std::max(a.x + a.width, b.x + b.width);
+    int32_t bottom = std::max(a.y + a.height, b.y + b.height);
+    return Rect{left, top, right - left, bottom - top};
+}
+
+OpacityTable::OpacityTable(double opacity)
+{
+    // NaN counts as opaque, as on X11.
+    double clamped = opacity >= 0.0 ? std::min(opacity, 1.0) : (opacity < 0.0 ? 0.0 : 1.0);
+    uint32_t alpha = static_cast<uint32_t>(std::lround(clamped * 255.0));
+    alpha_ = alpha << 24;
+    for (uint32_t value = 0; value < 256; ++value) {
+        scaled_[value] = static_cast<uint8_t>((value * alpha + 127) / 255);
+    }
+}
+
+ShmBuffers::~ShmBuffers()
+{
+    for (Slot& slot : slots_) {
+        if (slot.buffer != nullptr) {
+            wl_buffer_destroy(slot.buffer);
+        }
+    }
+    if (memory_ != nullptr) {
+        munmap(memory_, bytes_);
+    }
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+}
+
+bool ShmBuffers::Create(wl_shm* shm, int32_t width, int32_t height, double opacity)
+{
+    size_t slotBytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
+    if (width <= 0 || height <= 0 || slotBytes * kSlots > INT32_MAX) {
+        return false;
+    }
+    bytes_ = slotBytes * kSlots;
+    // Started programs must not inherit the compositor's view of our pixels.
+    fd_ = memfd_create("kivo-frame", MFD_CLOEXEC);
+    if (fd_ < 0 || ftruncate(fd_, static_cast<off_t>(bytes_)) != 0) {
+        return false;
+    }
+    void* mapped = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (mapped == MAP_FAILED) {
+        return false;
+    }
+    memory_ = static_cast<uint32_t*>(mapped);
+    width_ = width;
+    height_ = height;
+    table_ = OpacityTable(opacity);
+    wl_shm_pool* pool = shm != nullptr ? wl_shm_create_pool(shm, fd_, static_cast<int32_t>(bytes_)) : nullptr;
+    for (int i = 0; i < kSlots; ++i) {
+        Slot& slot = slots_[i];
+        // The memory file starts as zeros: fully transparent, and stale everywhere.
+        slot.stale = Rect{0, 0, width, height};
+        if (pool != nullptr) {
+            slot.buffer = wl_shm_pool_create_buffer(pool, static_cast<int32_t>(slotBytes * i), width, height, width * 4,
+                                                    WL_SHM_FORMAT_ARGB8888);
+            static const wl_buffer_listener listener = {Released};
+            wl_buffer_add_listener(slot.buffer, &listener, &slot);
+        }
+    }
+    if (pool != nullptr) {
+        wl_shm_pool_destroy(pool);
+    }
+    return true;
+}
+
+int ShmBuffers::FreeSlot() const
+{
+    for (int i = 0; i < kSlots; ++i) {
+        if (!slots_[i].held) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void ShmBuffers::Touch(Rect area)
+{
+    Rect inside = area.Intersect(Rect{0, 0, width_, height_});
+    for (Slot& slot : slots_) {
+        slot.stale = Cover(slot.stale, inside);
+    }
+}
+
+void ShmBuffers::Refresh(int slot, const Canvas& canvas)
+{
+    Slot& target = slots_[slot];
+    Rect copy = target.stale.Intersect(canvas.Area());
+    target.stale = Rect{};
+    if (copy.Empty() || canvas.Pixels() == nullptr) {
+        return;
+    }
+    Rect source = canvas.Area();
+    uint32_t* base = memory_ + static_cast<size_t>(slot) * static_cast<size_t>(width_) * static_cast<size_t>(height_);
+    for (int32_t row = copy.y; row < copy.y + copy.height; ++row) {
+        const uint32_t* in = canvas.Pixels() + static_cast<int64_t>(row - source.y) * canvas.Stride() + (copy.x - source.x);
+        uint32_t* out = base + static_cast<int64_t>(row) * width_ + copy.x;
+        for (int32_t column = 0; column < copy.width; ++column) {
+            out[column] = table_.Convert(in[column]);
+        }
+    }
+}
+
+wl_buffer* ShmBuffers::Hand(int slot)
+{
+    slots_[slot].held = slots_[slot].buffer != nullptr;
+    return slots_[slot].buffer;
+}
+
+const uint32_t* ShmBuffers::Pixels(int slot) const
+{
+    return memory_ + static_cast<size_t>(slot) * static_cast<size_t>(width_) * static_cast<size_t>(height_);
+}
+
+void ShmBuffers::Released(void* data, wl_buffer*)
+{
+    static_cast<Slot*>(data)->held = false;
+}
+
+} // namespace kivo

@@ -1,0 +1,294 @@
+// The connection's globals and outputs, and the measure of the screen the compositor gives.
+#include "hosted/wayland/WaylandConnection.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <wayland-client.h>
+
+#include "hosted/wayland/layer-shell-client.h"
+#include "hosted/wayland/WaylandWindow.h"
+#include "hosted/wayland/xdg-shell-client.h"
+
+namespace kivo {
+namespace {
+
+void OutputGeometry(void* data, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t transform)
+{
+    static_cast<WaylandOutput*>(data)->transform = transform;
+}
+
+void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t)
+{
+    if ((flags & WL_OUTPUT_MODE_CURRENT) != 0) {
+        auto* output = static_cast<WaylandOutput*>(data);
+        output->modeWidth = width;
+        output->modeHeight = height;
+    }
+}
+
+void OutputDone(void*, wl_output*) {}
+
+void OutputScale(void* data, wl_output*, int32_t factor)
+{
+    static_cast<WaylandOutput*>(data)->scale = std::max(1, factor);
+}
+
+void OutputName(void*, wl_output*, const char*) {}
+void OutputDescription(void*, wl_output*, const char*) {}
+
+const wl_output_listener kOutputListener = {OutputGeometry, OutputMode, OutputDone, OutputScale, OutputName, OutputDescription};
+
+void Ping(void*, xdg_wm_base* base, uint32_t serial)
+{
+    xdg_wm_base_pong(base, serial);
+}
+
+const xdg_wm_base_listener kWmBaseListener = {Ping};
+
+void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
+{
+    auto& connection = *static_cast<WaylandConnection*>(data);
+    auto bind = [&](const wl_interface& wanted, uint32_t highest) {
+        return wl_registry_bind(registry, name, &wanted, std::min(version, highest));
+    };
+    if (std::strcmp(interface, wl_compositor_interface.name) == 0 && connection.compositor == nullptr) {
+        // Version 4 damages in buffer pixels, which stay exact at every scale.
+        connection.compositorVersion = std::min<uint32_t>(version, 4);
+        connection.compositor = static_cast<wl_compositor*>(bind(wl_compositor_interface, 4));
+    } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && connection.shm == nullptr) {
+        connection.shm = static_cast<wl_shm*>(bind(wl_shm_interface, 1));
+    } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0 && connection.layerShell == nullptr) {
+        // Version 4 lets the surface take the keyboard on demand.
+        connection.layerShellVersion = std::min<uint32_t>(version, 4);
+        connection.layerShell = static_cast<zwlr_layer_shell_v1*>(bind(zwlr_layer_shell_v1_interface, 4));
+    } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0 && connection.wmBase == nullptr) {
+        connection.wmBase = static_cast<xdg_wm_base*>(bind(xdg_wm_base_interface, 1));
+        xdg_wm_base_add_listener(connection.wmBase, &kWmBaseListener, nullptr);
+    } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
+        auto* output = new (std::nothrow) WaylandOutput;
+        if (output == nullptr) {
+            return;
+        }
+        output->name = name;
+        output->output = static_cast<wl_output*>(bind(wl_output_interface, 2));
+        wl_output_add_listener(output->output, &kOutputListener, output);
+        connection.outputs.emplace_back(output);
+    } else if (std::strcmp(interface, wl_seat_interface.name) == 0) {
+        connection.input.BindSeat(connection, registry, name, version);
+    }
+}
+
+void GlobalRemove(void* data, wl_registry*, uint32_t name)
+{
+    auto& outputs = static_cast<WaylandConnection*>(data)->outputs;
+    std::erase_if(outputs, [name](const std::unique_ptr<WaylandOutput>& output) {
+        if (output->name == name) {
+            wl_output_destroy(output->output);
+            return true;
+        }
+        return false;
+    });
+}
+
+const wl_registry_listener kRegistryListener = {Global, GlobalRemove};
+
+void LayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, uint32_t width, uint32_t height)
+{
+    auto* role = static_cast<LayerRole*>(data);
+    role->serial = serial;
+    role->width = width;
+    role->height = height;
+    // A window acknowledges at once and keeps its size; the measuring surface acknowledges with its
+    // first buffer, when the window takes it.
+    if (role->window != nullptr) {
+        zwlr_layer_surface_v1_ack_configure(layer, serial);
+    }
+    role->configured = true;
+}
+
+void LayerClosed(void* data, zwlr_layer_surface_v1*)
+{
+    auto* role = static_cast<LayerRole*>(data);
+    if (role->window != nullptr) {
+        DisplayEvent event;
+        event.kind = DisplayEvent::Kind::Close;
+        role->connection->events.push_back(event);
+    }
+}
+
+const zwlr_layer_surface_v1_listener kLayerListener = {LayerConfigure, LayerClosed};
+
+// The output whose size in surface units is the one measured, when exactly one has it.
+const WaylandOutput* OutputOfSize(const WaylandConnection& connection, uint32_t width, uint32_t height)
+{
+    const WaylandOutput* found = nullptr;
+    for (const auto& output : connection.outputs) {
+        if (static_cast<uint32_t>(output->LogicalWidth()) == width && static_cast<uint32_t>(output->LogicalHeight()) == height) {
+            if (found != nullptr) {
+                return nullptr;
+            }
+            found = output.get();
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+int32_t WaylandOutput::LogicalWidth() const
+{
+    // Odd transforms turn the output a quarter.
+    return ((transform & 1) != 0 ? modeHeight : modeWidth) / std::max(1, scale);
+}
+
+int32_t WaylandOutput::LogicalHeight() const
+{
+    return ((transform & 1) != 0 ? modeWidth : modeHeight) / std::max(1, scale);
+}
+
+WaylandConnection::~WaylandConnection()
+{
+    if (spare != nullptr) {
+        DestroyLayerRole(*spare);
+    }
+    for (auto& output : outputs) {
+        wl_output_destroy(output->output);
+    }
+    if (layerShell != nullptr) {
+        zwlr_layer_shell_v1_destroy(layerShell);
+    }
+    if (wmBase != nullptr) {
+        xdg_wm_base_destroy(wmBase);
+    }
+    if (shm != nullptr) {
+        wl_shm_destroy(shm);
+    }
+    if (compositor != nullptr) {
+        wl_compositor_destroy(compositor);
+    }
+    if (registry != nullptr) {
+        wl_registry_destroy(registry);
+    }
+}
+
+bool BindGlobals(WaylandConnection& connection)
+{
+    connection.registry = wl_display_get_registry(connection.display);
+    if (connection.registry == nullptr) {
+        return false;
+    }
+    wl_registry_add_listener(connection.registry, &kRegistryListener, &connection);
+    return wl_display_roundtrip(connection.display) >= 0;
+}
+
+std::unique_ptr<LayerRole> MakeLayerRole(WaylandConnection& connection)
+{
+    std::unique_ptr<LayerRole> role(new (std::nothrow) LayerRole);
+    if (role == nullptr) {
+        return nullptr;
+    }
+    role->connection = &connection;
+    role->surface = wl_compositor_create_surface(connection.compositor);
+    role->layer = zwlr_layer_shell_v1_get_layer_surface(connection.layerShell, role->surface, nullptr,
+                                                        ZWLR_LAYER_SHELL_V1_LAYER_TOP, "kivo");
+    zwlr_layer_surface_v1_add_listener(role->layer, &kLayerListener, role.get());
+    return role;
+}
+
+void DestroyLayerRole(LayerRole& role)
+{
+    zwlr_layer_surface_v1_destroy(role.layer);
+    wl_surface_destroy(role.surface);
+    role.layer = nullptr;
+    role.surface = nullptr;
+}
+
+bool MeasureScreen(WaylandConnection& connection)
+{
+    if (connection.layerShell != nullptr) {
+        connection.spare = MakeLayerRole(connection);
+        if (connection.spare != nullptr) {
+            LayerRole& spare = *connection.spare;
+            zwlr_layer_surface_v1_set_size(spare.layer, 0, 0);
+            zwlr_layer_surface_v1_set_anchor(spare.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                                              ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+            // The whole output, whatever panels keep for themselves.
+            zwlr_layer_surface_v1_set_exclusive_zone(spare.layer, -1);
+            wl_surface_commit(spare.surface);
+        }
+    }
+    // The outputs' modes and the measuring surface's configure come back in the same trip.
+    if (wl_display_roundtrip(connection.display) < 0) {
+        return false;
+    }
+    if (connection.spare != nullptr && !DispatchUntil(connection, connection.spare->configured)) {
+        return false;
+    }
+    uint32_t width = connection.spare != nullptr ? connection.spare->width : 0;
+    uint32_t height = connection.spare != nullptr ? connection.spare->height : 0;
+    const WaylandOutput* output = OutputOfSize(connection, width, height);
+    if (output == nullptr && !connection.outputs.empty() && width == 0) {
+        output = connection.outputs.front().get();
+        width = static_cast<uint32_t>(output->LogicalWidth());
+        height = static_cast<uint32_t>(output->LogicalHeight());
+    }
+    int32_t scale = ParseScale(std::getenv("KIVO_SCALE"));
+    if (scale == 0) {
+        // Which output the compositor chose is known only by its size; when that does not tell, the
+        // sharpest output's scale keeps text sharp everywhere.
+        scale = 1;
+        for (const auto& other : connection.outputs) {
+            if (output == nullptr || other.get() == output) {
+                scale = std::max(scale, other->scale);
+            }
+        }
+        scale = std::min(scale, 4);
+    }
+    if (width == 0 || height == 0 || width > 16384 || height > 16384) {
+        return false;
+    }
+    connection.scale = scale;
+    connection.screenWidth = static_cast<int32_t>(width) * scale;
+    connection.screenHeight = static_cast<int32_t>(height) * scale;
+    return true;
+}
+
+bool DispatchUntil(WaylandConnection& connection, const bool& done)
+{
+    while (!done) {
+        if (wl_display_dispatch(connection.display) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void EndOnLostConnection(wl_display* display)
+{
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    name = name != nullptr && *name != '\0' ? name : "wayland-0";
+    if (wl_display_get_error(display) == EPROTO) {
+        std::fprintf(stderr, "kivo: the Wayland compositor %s refused a request and ended the connection\n", name);
+    } else {
+        std::fprintf(stderr, "kivo: lost the connection to the Wayland compositor %s\n", name);
+    }
+    std::fflush(nullptr);
+    _exit(1);
+}
+
+int32_t ParseScale(const char* value)
+{
+    if (value == nullptr || value[0] < '1' || value[0] > '4' || value[1] != '\0') {
+        return 0;
+    }
+    return value[0] - '0';
+}
+
+} // namespace kivo

@@ -1,0 +1,101 @@
+// What the Wayland display and its windows share: the connection, the globals, the outputs, the
+// input and the events waiting for the toolkit.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "hosted/toolkit/Display.h"
+#include "hosted/wayland/WaylandInput.h"
+
+struct wl_compositor;
+struct wl_display;
+struct wl_output;
+struct wl_registry;
+struct wl_shm;
+struct wl_surface;
+struct xdg_wm_base;
+struct zwlr_layer_shell_v1;
+struct zwlr_layer_surface_v1;
+
+namespace kivo {
+
+class WaylandWindow;
+struct WaylandConnection;
+
+struct WaylandOutput {
+    wl_output* output = nullptr;
+    uint32_t name = 0;
+    int32_t modeWidth = 0;
+    int32_t modeHeight = 0;
+    int32_t transform = 0;
+    int32_t scale = 1;
+    // The size in surface units: the mode turned as the output is, divided by its scale.
+    int32_t LogicalWidth() const;
+    int32_t LogicalHeight() const;
+};
+
+// A layer surface and what the compositor last told it; kept apart from any window, since the first
+// one is made before there is a window, to learn the size of the output the compositor chooses.
+struct LayerRole {
+    WaylandConnection* connection = nullptr;
+    wl_surface* surface = nullptr;
+    zwlr_layer_surface_v1* layer = nullptr;
+    bool configured = false;
+    uint32_t serial = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    // Set when a window shows through this role; the compositor's close then reaches it.
+    WaylandWindow* window = nullptr;
+};
+
+struct WaylandConnection {
+    wl_display* display = nullptr;
+    wl_registry* registry = nullptr;
+    wl_compositor* compositor = nullptr;
+    uint32_t compositorVersion = 0;
+    wl_shm* shm = nullptr;
+    zwlr_layer_shell_v1* layerShell = nullptr;
+    uint32_t layerShellVersion = 0;
+    xdg_wm_base* wmBase = nullptr;
+    std::vector<std::unique_ptr<WaylandOutput>> outputs;
+    WaylandInput input;
+    std::deque<DisplayEvent> events;
+    std::vector<WaylandWindow*> windows;
+    // Device pixels per surface unit, and the screen in device pixels.
+    int32_t scale = 1;
+    int32_t screenWidth = 0;
+    int32_t screenHeight = 0;
+    // The layer surface that measured the output, for the first window to take.
+    std::unique_ptr<LayerRole> spare;
+
+    WaylandConnection() = default;
+    ~WaylandConnection();
+    WaylandConnection(const WaylandConnection&) = delete;
+    WaylandConnection& operator=(const WaylandConnection&) = delete;
+};
+
+// Binds the globals the display uses, after one round trip.
+bool BindGlobals(WaylandConnection& connection);
+
+// A new layer surface on the top layer of the output the compositor chooses; null when it cannot be made.
+std::unique_ptr<LayerRole> MakeLayerRole(WaylandConnection& connection);
+void DestroyLayerRole(LayerRole& role);
+
+// Asks for a layer surface over the whole output and reads the outputs' modes and scales, in one
+// more round trip; then settles the scale (KIVO_SCALE, else the output's) and the screen's size.
+bool MeasureScreen(WaylandConnection& connection);
+
+// Dispatches until `done` holds or the connection fails; false on failure.
+bool DispatchUntil(WaylandConnection& connection, const bool& done);
+
+// Says on standard error that the compositor is gone (or refused a request) and ends the process
+// with status 1: without its connection the program can show nothing and hear nothing.
+[[noreturn]] void EndOnLostConnection(wl_display* display);
+
+// What KIVO_SCALE asks for: 1 to 4, or 0 when it is unset or anything else.
+int32_t ParseScale(const char* value);
+
+} // namespace kivo

@@ -1,0 +1,181 @@
+// The toolkit's display on a Wayland compositor: the connection, the screen and the event loop's wait.
+#include <fcntl.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <new>
+
+#include <wayland-client.h>
+
+#include "hosted/toolkit/DisplayChoice.h"
+#include "hosted/toolkit/StopSignals.h"
+#include "hosted/wayland/WaylandConnection.h"
+#include "hosted/wayland/WaylandWindow.h"
+
+namespace kivo {
+namespace {
+
+class WaylandDisplay final : public Display {
+public:
+    explicit WaylandDisplay(std::unique_ptr<WaylandConnection> connection)
+        : connection_(std::move(connection))
+    {
+    }
+
+    ~WaylandDisplay() override
+    {
+        wl_display* display = connection_->display;
+        connection_.reset();
+        wl_display_disconnect(display);
+    }
+
+    WaylandDisplay(const WaylandDisplay&) = delete;
+    WaylandDisplay& operator=(const WaylandDisplay&) = delete;
+
+    int32_t ScreenWidth() const override { return connection_->screenWidth; }
+    int32_t ScreenHeight() const override { return connection_->screenHeight; }
+    int32_t Scale() const override { return connection_->scale; }
+
+    std::unique_ptr<DisplayWindow> OpenWindow(const WindowSpec& request) override
+    {
+        return WaylandWindow::Create(*connection_, request);
+    }
+
+    bool WaitEvent(DisplayEvent& event, int32_t timeoutMs) override;
+
+    // FIXME: reading the screen needs a capture protocol the compositor may not offer; not done.
+    bool Screenshot(const char*) override { return false; }
+
+private:
+    // Reads what the compositor sent, waiting at most waitMs (-1: without limit).
+    void Read(int stop, int waitMs);
+
+    std::unique_ptr<WaylandConnection> connection_;
+};
+
+bool WaylandDisplay::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
+{
+    int64_t deadline = timeoutMs < 0 ? -1 : MonotonicMs() + timeoutMs;
+    int stop = StopSignalDescriptor();
+    wl_display* display = connection_->display;
+    bool read = false;
+    for (;;) {
+        if (stop >= 0 && TakeStopSignal()) {
+            event = DisplayEvent{};
+            event.kind = DisplayEvent::Kind::Quit;
+            return true;
+        }
+        connection_->input.Repeat(MonotonicMs());
+        if (wl_display_dispatch_pending(display) < 0) {
+            EndOnLostConnection(display);
+        }
+        if (!connection_->events.empty()) {
+            event = connection_->events.front();
+            connection_->events.pop_front();
+            return true;
+        }
+        int64_t now = MonotonicMs();
+        // Even without time to wait, what has come is read once.
+        if (deadline >= 0 && now >= deadline && read) {
+            return false;
+        }
+        int64_t until = deadline;
+        int64_t repeat = connection_->input.NextRepeatMs();
+        if (repeat >= 0 && (until < 0 || repeat < until)) {
+            until = repeat;
+        }
+        Read(stop, until < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, until - now)));
+        read = true;
+    }
+}
+
+void WaylandDisplay::Read(int stop, int waitMs)
+{
+    wl_display* display = connection_->display;
+    while (wl_display_prepare_read(display) != 0) {
+        if (wl_display_dispatch_pending(display) < 0) {
+            EndOnLostConnection(display);
+        }
+    }
+    // Everything asked for is sent before the wait; a full socket is sent on as it drains.
+    short wanted = POLLIN;
+    if (wl_display_flush(display) < 0) {
+        if (errno != EAGAIN) {
+            wl_display_cancel_read(display);
+            EndOnLostConnection(display);
+        }
+        wanted |= POLLOUT;
+    }
+    pollfd fds[2] = {{wl_display_get_fd(display), wanted, 0}, {stop, POLLIN, 0}};
+    int ready = poll(fds, stop >= 0 ? 2 : 1, waitMs);
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        // A closed socket reads as an error here.
+        if (wl_display_read_events(display) < 0) {
+            EndOnLostConnection(display);
+        }
+        return;
+    }
+    wl_display_cancel_read(display);
+    if (ready < 0 && errno != EINTR) {
+        EndOnLostConnection(display);
+    }
+}
+
+// Opens the display on the compositor `named` names.
+DisplayOpening OpenWaylandDisplay(const char* named, bool mayGiveWay)
+{
+    DisplayOpening opening;
+    std::unique_ptr<WaylandConnection> connection(new (std::nothrow) WaylandConnection);
+    if (connection == nullptr) {
+        opening.reason = "out of memory";
+        return opening;
+    }
+    connection->display = wl_display_connect(named);
+    if (connection->display == nullptr) {
+        opening.reason = "no compositor answers there";
+        return opening;
+    }
+    // Programs the toolkit starts must not inherit the connection.
+    int fd = wl_display_get_fd(connection->display);
+    fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    // Blocks the stop signals now, so that one arriving before the first wait becomes a Quit.
+    StopSignalDescriptor();
+    auto fail = [&](const char* reason) {
+        wl_display* display = connection->display;
+        connection.reset();
+        wl_display_disconnect(display);
+        opening.reason = reason;
+        return std::move(opening);
+    };
+    if (!BindGlobals(*connection) || connection->compositor == nullptr || connection->shm == nullptr) {
+        return fail("the compositor offers no surfaces or shared memory");
+    }
+    if (connection->layerShell == nullptr) {
+        if (connection->wmBase == nullptr) {
+            return fail("the compositor offers neither layer-shell nor xdg-shell");
+        }
+        // Without layers the compositor cannot place the window; XWayland's X server can.
+        if (mayGiveWay) {
+            opening.givesWay = true;
+            return fail("the compositor cannot place windows (it has no layer-shell)");
+        }
+        std::fprintf(stderr, "kivo: the Wayland compositor cannot place windows (it has no layer-shell); "
+                             "the window goes where the compositor puts it\n");
+    }
+    if (!MeasureScreen(*connection)) {
+        return fail("the compositor names no output");
+    }
+    opening.display.reset(new (std::nothrow) WaylandDisplay(std::move(connection)));
+    if (opening.display == nullptr) {
+        opening.reason = "out of memory";
+    }
+    return opening;
+}
+
+} // namespace
+
+const DisplayRow kWaylandDisplayRow{"wayland", "WAYLAND_DISPLAY", OpenWaylandDisplay};
+
+} // namespace kivo

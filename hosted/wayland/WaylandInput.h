@@ -1,0 +1,73 @@
+// The seat: pointer and keyboard events on the display's windows, as the toolkit's display events.
+#pragma once
+
+#include <cstdint>
+
+#include "hosted/wayland/WaylandKeys.h"
+
+struct wl_keyboard;
+struct wl_pointer;
+struct wl_registry;
+struct wl_seat;
+struct wl_surface;
+
+namespace kivo {
+
+struct WaylandConnection;
+class WaylandWindow;
+
+class WaylandInput {
+public:
+    WaylandInput() = default;
+    ~WaylandInput();
+    WaylandInput(const WaylandInput&) = delete;
+    WaylandInput& operator=(const WaylandInput&) = delete;
+
+    // Binds the seat announced as global `name`; the first seat is the one used.
+    void BindSeat(WaylandConnection& connection, wl_registry* registry, uint32_t name, uint32_t version);
+    // A window that goes takes no more input.
+    void Forget(const WaylandWindow* window);
+
+    // When a held key repeats next (CLOCK_MONOTONIC milliseconds), or -1.
+    int64_t NextRepeatMs() const;
+    // Queues the repeats that are due by `nowMs`.
+    void Repeat(int64_t nowMs);
+
+    // The listeners' work, public for the C callbacks.
+    void SetCapabilities(uint32_t capabilities);
+    void PointerEnter(wl_surface* surface, int32_t fixedX, int32_t fixedY);
+    void PointerLeave();
+    void PointerMotion(int32_t fixedX, int32_t fixedY);
+    void PointerButton(uint32_t button, uint32_t state);
+    void KeyboardEnter(wl_surface* surface);
+    void KeyboardLeave();
+    void Key(uint32_t key, uint32_t state);
+    KeyboardMap& keys() { return keys_; }
+    void SetRepeat(int32_t rate, int32_t delayMs);
+
+private:
+    WaylandWindow* WindowOf(wl_surface* surface) const;
+    void QueuePointer(DisplayEvent::Kind kind, int32_t button);
+    void QueueKey(DisplayEvent::Kind kind, uint32_t key);
+
+    WaylandConnection* connection_ = nullptr;
+    wl_seat* seat_ = nullptr;
+    uint32_t seatVersion_ = 0;
+    wl_pointer* pointer_ = nullptr;
+    wl_keyboard* keyboard_ = nullptr;
+    WaylandWindow* pointerFocus_ = nullptr;
+    WaylandWindow* keyboardFocus_ = nullptr;
+    // Surface coordinates in 24.8 fixed point.
+    int32_t fixedX_ = 0;
+    int32_t fixedY_ = 0;
+    KeyboardMap keys_;
+    // Keys per second and the wait before the first repeat; rate 0 means no repeating.
+    int32_t repeatRate_ = 25;
+    int32_t repeatDelayMs_ = 600;
+    uint32_t repeatKey_ = 0;
+    int64_t repeatAtMs_ = -1;
+};
+
+int64_t MonotonicMs();
+
+} // namespace kivo

@@ -1,0 +1,171 @@
+// The keyboard through xkbcommon: the compositor's keymap, the modifiers, and keys in the toolkit's terms.
+#include "hosted/wayland/WaylandKeys.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <xkbcommon/xkbcommon.h>
+
+namespace kivo {
+namespace {
+
+// Wayland key codes are evdev's; XKB's are those plus 8.
+constexpr uint32_t kEvdevOffset = 8;
+
+Key KeyOf(xkb_keysym_t symbol)
+{
+    switch (symbol) {
+    case XKB_KEY_Tab:
+    case XKB_KEY_ISO_Left_Tab:
+    case XKB_KEY_KP_Tab:
+        return Key::Tab;
+    case XKB_KEY_Return:
+    case XKB_KEY_KP_Enter:
+        return Key::Enter;
+    case XKB_KEY_space:
+    case XKB_KEY_KP_Space:
+        return Key::Space;
+    case XKB_KEY_Escape:
+        return Key::Escape;
+    case XKB_KEY_Up:
+    case XKB_KEY_KP_Up:
+        return Key::Up;
+    case XKB_KEY_Down:
+    case XKB_KEY_KP_Down:
+        return Key::Down;
+    case XKB_KEY_Left:
+    case XKB_KEY_KP_Left:
+        return Key::Left;
+    case XKB_KEY_Right:
+    case XKB_KEY_KP_Right:
+        return Key::Right;
+    case XKB_KEY_Home:
+    case XKB_KEY_KP_Home:
+        return Key::Home;
+    case XKB_KEY_End:
+    case XKB_KEY_KP_End:
+        return Key::End;
+    default:
+        return Key::Other;
+    }
+}
+
+} // namespace
+
+KeyboardMap::~KeyboardMap()
+{
+    Reset();
+    if (context_ != nullptr) {
+        xkb_context_unref(context_);
+    }
+}
+
+void KeyboardMap::Reset()
+{
+    if (state_ != nullptr) {
+        xkb_state_unref(state_);
+        state_ = nullptr;
+    }
+    if (keymap_ != nullptr) {
+        xkb_keymap_unref(keymap_);
+        keymap_ = nullptr;
+    }
+    if (pendingFd_ >= 0) {
+        close(pendingFd_);
+        pendingFd_ = -1;
+    }
+}
+
+void KeyboardMap::Take(int fd, uint32_t size)
+{
+    // A new keymap (a layout switched) replaces the old one at once.
+    Reset();
+    pendingFd_ = fd;
+    pendingSize_ = size;
+}
+
+bool KeyboardMap::LoadNames(const char* layout)
+{
+    Reset();
+    if (context_ == nullptr) {
+        context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    }
+    if (context_ == nullptr) {
+        return false;
+    }
+    xkb_rule_names names{};
+    names.layout = layout;
+    keymap_ = xkb_keymap_new_from_names(context_, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    state_ = keymap_ != nullptr ? xkb_state_new(keymap_) : nullptr;
+    return state_ != nullptr;
+}
+
+bool KeyboardMap::Ready()
+{
+    if (state_ != nullptr) {
+        return true;
+    }
+    if (pendingFd_ < 0) {
+        return false;
+    }
+    if (context_ == nullptr) {
+        context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    }
+    // Mapped privately: since version 7 of the seat the compositor may share the file read-only.
+    void* text = pendingSize_ > 0 ? mmap(nullptr, pendingSize_, PROT_READ, MAP_PRIVATE, pendingFd_, 0) : MAP_FAILED;
+    close(pendingFd_);
+    pendingFd_ = -1;
+    if (text == MAP_FAILED || context_ == nullptr) {
+        if (text != MAP_FAILED) {
+            munmap(text, pendingSize_);
+        }
+        return false;
+    }
+    // The text ends with its NUL; the length given leaves it out.
+    keymap_ = xkb_keymap_new_from_buffer(context_, static_cast<const char*>(text), pendingSize_ - 1, XKB_KEYMAP_FORMAT_TEXT_V1,
+                                         XKB_KEYMAP_COMPILE_NO_FLAGS);
+    munmap(text, pendingSize_);
+    state_ = keymap_ != nullptr ? xkb_state_new(keymap_) : nullptr;
+    if (state_ != nullptr) {
+        xkb_state_update_mask(state_, modifiers_[0], modifiers_[1], modifiers_[2], 0, 0, modifiers_[3]);
+    }
+    return state_ != nullptr;
+}
+
+void KeyboardMap::SetModifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group)
+{
+    modifiers_[0] = depressed;
+    modifiers_[1] = latched;
+    modifiers_[2] = locked;
+    modifiers_[3] = group;
+    if (state_ != nullptr) {
+        xkb_state_update_mask(state_, depressed, latched, locked, 0, 0, group);
+    }
+}
+
+bool KeyboardMap::Translate(uint32_t key, bool down, DisplayEvent& event)
+{
+    if (!Ready()) {
+        return false;
+    }
+    xkb_keycode_t code = key + kEvdevOffset;
+    // The symbol of the key's first level names it, as on X11; Shift is the modifier, and a layout
+    // whose Tab gives ISO_Left_Tab means Shift as well.
+    xkb_layout_index_t layout = xkb_state_key_get_layout(state_, code);
+    const xkb_keysym_t* symbols = nullptr;
+    int count = layout == XKB_LAYOUT_INVALID ? 0 : xkb_keymap_key_get_syms_by_level(keymap_, code, layout, 0, &symbols);
+    xkb_keysym_t symbol = count > 0 ? symbols[0] : XKB_KEY_NoSymbol;
+    event = DisplayEvent{};
+    event.kind = down ? DisplayEvent::Kind::KeyDown : DisplayEvent::Kind::KeyUp;
+    event.key = KeyOf(symbol);
+    event.shift = xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE) > 0 ||
+                  symbol == XKB_KEY_ISO_Left_Tab;
+    return true;
+}
+
+bool KeyboardMap::Repeats(uint32_t key)
+{
+    return Ready() && xkb_keymap_key_repeats(keymap_, key + kEvdevOffset) != 0;
+}
+
+} // namespace kivo

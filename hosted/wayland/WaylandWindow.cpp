@@ -1,0 +1,233 @@
+// A form's surface on the compositor: a layer surface placed at the form's bounds, or an ordinary
+// toplevel where the compositor has no layers, fed from the canvas through shared-memory buffers.
+#include "hosted/wayland/WaylandWindow.h"
+
+#include <cerrno>
+#include <algorithm>
+#include <climits>
+#include <new>
+
+#include <wayland-client.h>
+
+#include "hosted/wayland/layer-shell-client.h"
+#include "hosted/wayland/xdg-shell-client.h"
+
+namespace kivo {
+namespace {
+
+void FrameCallbackDone(void* data, wl_callback*, uint32_t)
+{
+    static_cast<WaylandWindow*>(data)->FrameDone();
+}
+
+const wl_callback_listener kFrameListener = {FrameCallbackDone};
+
+void XdgSurfaceConfigure(void* data, xdg_surface*, uint32_t serial)
+{
+    static_cast<WaylandWindow*>(data)->ToplevelConfigured(serial);
+}
+
+const xdg_surface_listener kXdgSurfaceListener = {XdgSurfaceConfigure};
+
+// The form's size is its own; the sizes a compositor suggests are not taken.
+void ToplevelConfigure(void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {}
+
+void ToplevelClose(void* data, xdg_toplevel*)
+{
+    static_cast<WaylandWindow*>(data)->ToplevelClosed();
+}
+
+// Sent only from later versions than the one bound.
+void ToplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
+void ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
+
+const xdg_toplevel_listener kToplevelListener = {ToplevelConfigure, ToplevelClose, ToplevelBounds, ToplevelCapabilities};
+
+} // namespace
+
+std::unique_ptr<WaylandWindow> WaylandWindow::Create(WaylandConnection& connection, const WindowSpec& request)
+{
+    std::unique_ptr<WaylandWindow> window(new (std::nothrow) WaylandWindow(connection));
+    if (window == nullptr) {
+        return nullptr;
+    }
+    bool made = connection.layerShell != nullptr ? window->MakeLayer(request) : window->MakeToplevel(request);
+    if (!made || !window->buffers_.Create(connection.shm, window->placement_.width, window->placement_.height, request.opacity)) {
+        return nullptr;
+    }
+    return window;
+}
+
+WaylandWindow::WaylandWindow(WaylandConnection& connection)
+    : connection_(connection)
+{
+    connection_.windows.push_back(this);
+}
+
+WaylandWindow::~WaylandWindow()
+{
+    std::erase(connection_.windows, this);
+    connection_.input.Forget(this);
+    if (frame_ != nullptr) {
+        wl_callback_destroy(frame_);
+    }
+    if (layer_ != nullptr) {
+        DestroyLayerRole(*layer_);
+    } else {
+        if (toplevel_ != nullptr) {
+            xdg_toplevel_destroy(toplevel_);
+        }
+        if (xdgSurface_ != nullptr) {
+            xdg_surface_destroy(xdgSurface_);
+        }
+        if (surface_ != nullptr) {
+            wl_surface_destroy(surface_);
+        }
+    }
+    wl_display_flush(connection_.display);
+}
+
+bool WaylandWindow::MakeLayer(const WindowSpec& request)
+{
+    layer_ = connection_.spare != nullptr ? std::move(connection_.spare) : MakeLayerRole(connection_);
+    if (layer_ == nullptr) {
+        return false;
+    }
+    layer_->window = this;
+    surface_ = layer_->surface;
+    int32_t scale = connection_.scale;
+    LayerPlacement place = PlaceLayer(request.bounds, connection_.screenWidth, connection_.screenHeight, scale);
+    zwlr_layer_surface_v1* layer = layer_->layer;
+    zwlr_layer_surface_v1_set_size(layer, static_cast<uint32_t>(place.width), static_cast<uint32_t>(place.height));
+    zwlr_layer_surface_v1_set_anchor(layer, place.anchor);
+    zwlr_layer_surface_v1_set_exclusive_zone(layer, 0);
+    zwlr_layer_surface_v1_set_margin(layer, place.marginTop, place.marginRight, place.marginBottom, place.marginLeft);
+    // Clicked, the surface takes the keys; it never holds them from the other windows.
+    zwlr_layer_surface_v1_set_keyboard_interactivity(layer, connection_.layerShellVersion >= 4
+                                                                ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND
+                                                                : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+    if (connection_.compositorVersion >= 3) {
+        wl_surface_set_buffer_scale(surface_, scale);
+    }
+    placement_ = place.device;
+    if (layer_->configured) {
+        // The surface that measured the screen was configured already: its first buffer goes with
+        // this state, in one commit, without another trip to the compositor.
+        zwlr_layer_surface_v1_ack_configure(layer, layer_->serial);
+        configured_ = true;
+        return true;
+    }
+    wl_surface_commit(surface_);
+    configured_ = DispatchUntil(connection_, layer_->configured);
+    return configured_;
+}
+
+bool WaylandWindow::MakeToplevel(const WindowSpec& request)
+{
+    if (connection_.wmBase == nullptr) {
+        return false;
+    }
+    surface_ = wl_compositor_create_surface(connection_.compositor);
+    xdgSurface_ = xdg_wm_base_get_xdg_surface(connection_.wmBase, surface_);
+    xdg_surface_add_listener(xdgSurface_, &kXdgSurfaceListener, this);
+    toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
+    xdg_toplevel_add_listener(toplevel_, &kToplevelListener, this);
+    xdg_toplevel_set_title(toplevel_, request.title != nullptr ? request.title : "");
+    xdg_toplevel_set_app_id(toplevel_, "kivo");
+    int32_t scale = connection_.scale;
+    // Only the size counts: where an ordinary window goes is the compositor's choice.
+    LayerPlacement place = PlaceLayer(Rect{0, 0, request.bounds.width, request.bounds.height}, connection_.screenWidth,
+                                      connection_.screenHeight, scale);
+    // A fixed size, so that a tiling compositor floats the window rather than stretching it.
+    xdg_toplevel_set_min_size(toplevel_, place.width, place.height);
+    xdg_toplevel_set_max_size(toplevel_, place.width, place.height);
+    if (connection_.compositorVersion >= 3) {
+        wl_surface_set_buffer_scale(surface_, scale);
+    }
+    placement_ = Rect{0, 0, place.device.width, place.device.height};
+    wl_surface_commit(surface_);
+    return DispatchUntil(connection_, configured_);
+}
+
+void WaylandWindow::ToplevelConfigured(uint32_t serial)
+{
+    xdg_surface_ack_configure(xdgSurface_, serial);
+    configured_ = true;
+}
+
+void WaylandWindow::ToplevelClosed()
+{
+    DisplayEvent event;
+    event.kind = DisplayEvent::Kind::Close;
+    connection_.events.push_back(event);
+}
+
+Rect WaylandWindow::Visible() const
+{
+    if (toplevel_ != nullptr) {
+        return Rect{0, 0, placement_.width, placement_.height};
+    }
+    Rect shown = placement_.Intersect(Rect{0, 0, connection_.screenWidth, connection_.screenHeight});
+    if (shown.Empty()) {
+        return Rect{};
+    }
+    return Rect{shown.x - placement_.x, shown.y - placement_.y, shown.width, shown.height};
+}
+
+void WaylandWindow::Present(const Canvas& canvas, Rect area)
+{
+    Rect target = area.Intersect(Rect{0, 0, buffers_.Width(), buffers_.Height()});
+    if (!configured_ || target.Empty()) {
+        return;
+    }
+    buffers_.Touch(target);
+    if (pendingSlot_ < 0) {
+        pendingSlot_ = buffers_.FreeSlot();
+    }
+    if (pendingSlot_ < 0) {
+        // Every buffer is still the compositor's: one trip gives it the chance to hand one back.
+        if (wl_display_roundtrip(connection_.display) < 0) {
+            EndOnLostConnection(connection_.display);
+        }
+        pendingSlot_ = buffers_.FreeSlot();
+        if (pendingSlot_ < 0) {
+            return;
+        }
+    }
+    buffers_.Refresh(pendingSlot_, canvas);
+    pendingDamage_ = Cover(pendingDamage_, target);
+    // While the compositor has not shown the last frame, this one waits for it.
+    if (frame_ == nullptr) {
+        Commit();
+    }
+    // Sent at once: the toolkit may go on to other work (starting a program) before it waits again.
+    if (wl_display_flush(connection_.display) < 0 && errno != EAGAIN) {
+        EndOnLostConnection(connection_.display);
+    }
+}
+
+void WaylandWindow::Commit()
+{
+    wl_surface_attach(surface_, buffers_.Hand(pendingSlot_), 0, 0);
+    if (connection_.compositorVersion >= 4) {
+        wl_surface_damage_buffer(surface_, pendingDamage_.x, pendingDamage_.y, pendingDamage_.width, pendingDamage_.height);
+    } else {
+        wl_surface_damage(surface_, 0, 0, INT32_MAX, INT32_MAX);
+    }
+    frame_ = wl_surface_frame(surface_);
+    wl_callback_add_listener(frame_, &kFrameListener, this);
+    wl_surface_commit(surface_);
+    pendingSlot_ = -1;
+    pendingDamage_ = Rect{};
+}
+
+void WaylandWindow::FrameDone()
+{
+    wl_callback_destroy(frame_);
+    frame_ = nullptr;
+    if (pendingSlot_ >= 0) {
+        Commit();
+    }
+}
+
+} // namespace kivo

@@ -1,0 +1,57 @@
+// A form's surface on the compositor: a layer surface placed at the form's bounds, or an ordinary
+// toplevel where the compositor has no layers, fed from the canvas through shared-memory buffers.
+#pragma once
+
+#include <memory>
+
+#include "hosted/wayland/LayerPlacement.h"
+#include "hosted/wayland/ShmBuffers.h"
+#include "hosted/wayland/WaylandConnection.h"
+
+struct wl_callback;
+struct xdg_surface;
+struct xdg_toplevel;
+
+namespace kivo {
+
+class WaylandWindow : public DisplayWindow {
+public:
+    // Makes the surface for `request` and waits until the compositor has configured it; null when it
+    // cannot be made. The connection must outlive the window.
+    static std::unique_ptr<WaylandWindow> Create(WaylandConnection& connection, const WindowSpec& request);
+    ~WaylandWindow() override;
+    WaylandWindow(const WaylandWindow&) = delete;
+    WaylandWindow& operator=(const WaylandWindow&) = delete;
+
+    Rect Visible() const override;
+    void Present(const Canvas& canvas, Rect area) override;
+
+    wl_surface* Surface() const { return surface_; }
+
+    // The listeners' work, public for the C callbacks.
+    void FrameDone();
+    void ToplevelConfigured(uint32_t serial);
+    void ToplevelClosed();
+
+private:
+    explicit WaylandWindow(WaylandConnection& connection);
+    bool MakeLayer(const WindowSpec& request);
+    bool MakeToplevel(const WindowSpec& request);
+    void Commit();
+
+    WaylandConnection& connection_;
+    wl_surface* surface_ = nullptr;
+    std::unique_ptr<LayerRole> layer_;
+    xdg_surface* xdgSurface_ = nullptr;
+    xdg_toplevel* toplevel_ = nullptr;
+    bool configured_ = false;
+    // Where the surface stands on the screen, in device pixels.
+    Rect placement_;
+    ShmBuffers buffers_;
+    wl_callback* frame_ = nullptr;
+    // The slot drawn but not yet committed, waiting for the compositor's frame, and its damage.
+    int pendingSlot_ = -1;
+    Rect pendingDamage_;
+};
+
+} // namespace kivo

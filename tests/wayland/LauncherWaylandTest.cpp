@@ -1,0 +1,331 @@
+// The real launcher on a private headless sway: its place and translucency on the screen, real
+// clicks, the second copy, the ways it ends, and what the programs it starts inherit.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hosted/toolkit/FrameMetrics.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Clock.h"
+#include "tests/support/TempDir.h"
+#include "tests/wayland/SwayCompositor.h"
+#include "tests/x11/LauncherProcess.h"
+
+namespace kivo::test {
+namespace {
+
+// Each start adds a line, so a test can count them.
+const char* const kCountingScript = "#!/bin/sh\necho >> \"$0.ran\"\n";
+constexpr int kButtonWidth = 128;
+constexpr int kButtonHeight = 20;
+constexpr int kOuterWidth = kButtonWidth + 2 * kBorderWidth;
+// What the form paints its title bar with, before the opacity.
+constexpr unsigned kTitleBarColor = 0x2B303B;
+
+int OuterHeight(int entries)
+{
+    return kButtonHeight * entries + 2 * kBorderWidth + kTitleBarHeight;
+}
+
+int Channel(unsigned colour, int shift)
+{
+    return static_cast<int>((colour >> shift) & 0xFF);
+}
+
+size_t Starts(const std::string& marker)
+{
+    std::string text = ReadFile(marker);
+    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+class LauncherWaylandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string missing = SwayCompositor::Missing();
+        if (!missing.empty()) {
+            GTEST_SKIP() << missing;
+        }
+        ASSERT_TRUE(sway_.Start()) << sway_.Error();
+        ASSERT_TRUE(sway_.AddPointer()) << "the compositor gives no virtual pointer";
+        apps_ = root_.MakeDir("APPS/KIVOFRMS");
+        output_ = root_.MakeDir("output");
+    }
+
+    void AddPrograms(const std::vector<std::string>& names)
+    {
+        for (const std::string& name : names) {
+            root_.WriteFile("APPS/KIVOFRMS/" + name, kCountingScript, 0755);
+        }
+    }
+
+    std::vector<std::string> Environment() const
+    {
+        std::vector<std::string> environment = sway_.Environment();
+        environment.insert(environment.end(),
+                           {"KIVO_ROOT=" + root_.path(), "KIVO_DISPLAY", "KIVO_EVENTS", "KIVO_DUMP", "KIVO_SCREENSHOT", "KIVO_SCALE"});
+        return environment;
+    }
+
+    // Starts the launcher and waits until the compositor shows its title bar; false when it never does.
+    bool StartLauncher(std::unique_ptr<LauncherProcess>& launcher, const std::vector<std::string>& extra = {})
+    {
+        std::vector<std::string> environment = Environment();
+        environment.insert(environment.end(), extra.begin(), extra.end());
+        launcher = std::make_unique<LauncherProcess>(KIVO_LAUNCHER_PATH, environment, output_);
+        long long deadline = NowMs() + 10000;
+        while (NowMs() < deadline) {
+            Picture screen = Shot();
+            if (!screen.pixels.empty() && screen.At(screen.width - kOuterWidth + kBorderWidth + 1, kBorderWidth) != SwayCompositor::kBackground) {
+                return true;
+            }
+            usleep(20000);
+        }
+        ADD_FAILURE() << "no window shows\n" << launcher->Errors();
+        return false;
+    }
+
+    Picture Shot()
+    {
+        std::string path = output_ + "/screen.png";
+        return sway_.Screenshot(path) ? ReadPicture(path) : Picture{};
+    }
+
+    void ClickAt(int x, int y)
+    {
+        ASSERT_TRUE(sway_.Command("seat - cursor set " + std::to_string(x) + " " + std::to_string(y)));
+        ASSERT_TRUE(sway_.Command("seat - cursor press button1"));
+        ASSERT_TRUE(sway_.Command("seat - cursor release button1"));
+    }
+
+    void ClickButton(int index)
+    {
+        ClickAt(1024 - kOuterWidth + kBorderWidth + kButtonWidth / 2,
+                kBorderWidth + kTitleBarHeight + kButtonHeight * index + kButtonHeight / 2);
+    }
+
+    SwayCompositor sway_;
+    TempDir root_;
+    std::string apps_;
+    std::string output_;
+};
+
+TEST_F(LauncherWaylandTest, WindowStandsAtTheTopRightCornerTranslucentOverTheBackground)
+{
+    AddPrograms({"A.EX2", "B.ELF", "C.EXE"});
+    root_.WriteFile("APPS/KIVOFRMS/README.TXT", "not a program\n");
+    std::unique_ptr<LauncherProcess> launcher;
+    ASSERT_TRUE(StartLauncher(launcher));
+    Picture screen = Shot();
+    ASSERT_EQ(screen.width, 1024);
+    int left = screen.width - kOuterWidth;
+    int bottom = OuterHeight(3);
+    // Against the corner: drawn up to the right and top edges, nothing beside or below it.
+    EXPECT_NE(screen.At(screen.width - 1, 0), SwayCompositor::kBackground);
+    EXPECT_NE(screen.At(left, bottom - 1), SwayCompositor::kBackground);
+    EXPECT_EQ(screen.At(left - 1, 5), SwayCompositor::kBackground);
+    EXPECT_EQ(screen.At(screen.width - 1, bottom), SwayCompositor::kBackground);
+    // Four fifths of the title bar over one fifth of the background.
+    unsigned shown = screen.At(left + kBorderWidth + 1, kBorderWidth);
+    for (int shift : {16, 8, 0}) {
+        double expected = 0.8 * Channel(kTitleBarColor, shift) + 0.2 * Channel(SwayCompositor::kBackground, shift);
+        EXPECT_NEAR(Channel(shown, shift), expected, 2.0) << std::hex << shown;
+    }
+    EXPECT_TRUE(launcher->Wait(0).timedOut) << launcher->Errors();
+}
+
+TEST_F(LauncherWaylandTest, ClicksStartTheRightProgramsOnceEach)
+{
+    AddPrograms({"A.EX2", "B.ELF"});
+    root_.WriteFile("APPS/KIVOFRMS/C.APP/C.EX2", kCountingScript, 0755);
+    std::unique_ptr<LauncherProcess> launcher;
+    ASSERT_TRUE(StartLauncher(launcher));
+    const struct {
+        int button;
+        std::string marker;
+    } cases[] = {
+        {1, apps_ + "/B.ELF.ran"},
+        // A bundle starts through the program of the same stem inside it.
+        {2, apps_ + "/C.APP/C.EX2.ran"},
+    };
+    for (const auto& c : cases) {
+        ClickButton(c.button);
+        EXPECT_TRUE(WaitForFile(c.marker, 5000)) << c.marker << "\n" << launcher->Errors();
+    }
+    usleep(300000);
+    for (const auto& c : cases) {
+        EXPECT_EQ(Starts(c.marker), 1u) << c.marker;
+    }
+    EXPECT_NE(access((apps_ + "/A.EX2.ran").c_str(), F_OK), 0);
+    EXPECT_TRUE(launcher->Wait(0).timedOut) << launcher->Errors();
+}
+
+TEST_F(LauncherWaylandTest, KeysFromTheCompositorsKeymapMoveTheFocusAndPressButtons)
+{
+    ASSERT_TRUE(sway_.AddKeyboard()) << "the compositor gives no virtual keyboard";
+    AddPrograms({"A.EX2", "B.ELF", "C.EXE"});
+    std::unique_ptr<LauncherProcess> launcher;
+    ASSERT_TRUE(StartLauncher(launcher));
+    // A click on the title bar presses nothing; it is how a user hands the launcher the keys (on an
+    // empty desktop sway gives them at once).
+    ClickAt(1024 - kOuterWidth + 20, kBorderWidth + kTitleBarHeight / 2);
+    // Linux key codes.
+    constexpr unsigned kTab = 15;
+    constexpr unsigned kEnter = 28;
+    constexpr unsigned kSpace = 57;
+    constexpr unsigned kEnd = 107;
+    const struct {
+        std::vector<std::pair<unsigned, bool>> keys;
+        std::string marker;
+    } cases[] = {
+        // The focus starts on the first button.
+        {{{kTab, false}, {kEnter, false}}, apps_ + "/B.ELF.ran"},
+        {{{kTab, true}, {kSpace, false}}, apps_ + "/A.EX2.ran"},
+        {{{kEnd, false}, {kEnter, false}}, apps_ + "/C.EXE.ran"},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [code, shift] : c.keys) {
+            ASSERT_TRUE(sway_.PressKey(code, shift));
+        }
+        EXPECT_TRUE(WaitForFile(c.marker, 5000)) << c.marker << "\n" << launcher->Errors();
+    }
+    usleep(300000);
+    for (const auto& c : cases) {
+        EXPECT_EQ(Starts(c.marker), 1u) << c.marker;
+    }
+}
+
+// 2,000 entries of 20 pixels are 40,000 pixels of window; the surface is the screen's height.
+TEST_F(LauncherWaylandTest, LongCatalogueFillsTheScreensHeightAndNoMore)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 2000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "P%05d.EX2", i);
+        names.push_back(name);
+    }
+    AddPrograms(names);
+    std::unique_ptr<LauncherProcess> launcher;
+    ASSERT_TRUE(StartLauncher(launcher));
+    Picture screen = Shot();
+    ASSERT_EQ(screen.height, 768);
+    EXPECT_NE(screen.At(screen.width - kOuterWidth + kBorderWidth + 1, screen.height - 1), SwayCompositor::kBackground);
+    EXPECT_EQ(screen.At(screen.width - kOuterWidth - 1, screen.height - 1), SwayCompositor::kBackground);
+    // Libraries, font, names and three screen-high buffers; pixels for the whole window would be 60 MiB.
+    EXPECT_LT(launcher->ResidentKiB(), KIVO_RESIDENT_BOUND_MIB * 1024);
+    EXPECT_TRUE(launcher->Wait(0).timedOut) << launcher->Errors();
+}
+
+// Hovering repaints a button at every move; a frame is committed only once the compositor has
+// shown the one before, which its frame callback tells.
+TEST_F(LauncherWaylandTest, FramesWaitForTheCompositorsFrameCallback)
+{
+    AddPrograms({"A.EX2", "B.ELF", "C.EXE"});
+    std::unique_ptr<LauncherProcess> launcher;
+    // WAYLAND_DEBUG logs every request and event on standard error.
+    ASSERT_TRUE(StartLauncher(launcher, {"WAYLAND_DEBUG=1"}));
+    int x = 1024 - kOuterWidth / 2;
+    for (int i = 0; i < 30; ++i) {
+        int y = kBorderWidth + kTitleBarHeight + kButtonHeight * (i % 3) + kButtonHeight / 2;
+        ASSERT_TRUE(sway_.Command("seat - cursor set " + std::to_string(x) + " " + std::to_string(y)));
+    }
+    usleep(200000);
+    kill(launcher->Pid(), SIGTERM);
+    ASSERT_EQ(launcher->Wait(5000).exitStatus, 0);
+    std::string log = launcher->Errors();
+    int frames = 0;
+    bool attached = false;
+    bool waiting = false;
+    size_t at = 0;
+    while (at < log.size()) {
+        size_t end = log.find('\n', at);
+        std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? log.size() : end + 1;
+        bool request = line.find("-> ") != std::string::npos;
+        if (request && line.find(".attach(wl_buffer@") != std::string::npos) {
+            attached = true;
+        } else if (request && line.find("wl_surface@") != std::string::npos && line.find(".commit()") != std::string::npos && attached) {
+            EXPECT_FALSE(waiting) << "a frame committed before the last one was shown:\n" << line;
+            waiting = true;
+            attached = false;
+            ++frames;
+        } else if (!request && line.find("wl_callback@") != std::string::npos && line.find(".done(") != std::string::npos) {
+            waiting = false;
+        }
+    }
+    EXPECT_GT(frames, 3) << "hovering drew too few frames to tell";
+}
+
+TEST_F(LauncherWaylandTest, SecondCopyIsRefusedBeforeItTalksToTheCompositor)
+{
+    AddPrograms({"A.EX2"});
+    std::unique_ptr<LauncherProcess> launcher;
+    ASSERT_TRUE(StartLauncher(launcher));
+    // With WAYLAND_DEBUG every message it sent would show on standard error.
+    std::vector<std::string> environment = Environment();
+    environment.push_back("WAYLAND_DEBUG=1");
+    ChildOutcome second = RunProgram({KIVO_LAUNCHER_PATH}, environment, 10000);
+    EXPECT_EQ(second.output, "LAUNCHER.EX2: already has executed!\n");
+    EXPECT_EQ(second.errors, "");
+    EXPECT_EQ(second.exitStatus, 0);
+    EXPECT_TRUE(launcher->Wait(0).timedOut);
+}
+
+TEST_F(LauncherWaylandTest, CloseBoxAndStopSignalEndItWithStatusZero)
+{
+    AddPrograms({"A.EX2"});
+    enum class Way { CloseBox, Terminate };
+    for (Way way : {Way::CloseBox, Way::Terminate}) {
+        std::unique_ptr<LauncherProcess> launcher;
+        ASSERT_TRUE(StartLauncher(launcher));
+        if (way == Way::CloseBox) {
+            // The close box sits at the right end of the title bar.
+            ClickAt(1024 - kBorderWidth - kTitleBarHeight / 2, kBorderWidth + kTitleBarHeight / 2);
+        } else {
+            kill(launcher->Pid(), SIGTERM);
+        }
+        Ending ending = launcher->Wait(5000);
+        EXPECT_FALSE(ending.timedOut) << static_cast<int>(way);
+        EXPECT_EQ(ending.exitStatus, 0) << static_cast<int>(way) << " " << launcher->Errors();
+        EXPECT_EQ(launcher->Errors(), "");
+    }
+}
+
+TEST_F(LauncherWaylandTest, LosingTheCompositorEndsItWithStatusOneAndOneLine)
+{
+    AddPrograms({"A.EX2"});
+    std::unique_ptr<LauncherProcess> launcher;
+    ASSERT_TRUE(StartLauncher(launcher));
+    std::string socket;
+    for (const std::string& entry : sway_.Environment()) {
+        if (entry.rfind("WAYLAND_DISPLAY=", 0) == 0) {
+            socket = entry.substr(16);
+        }
+    }
+    sway_.Kill();
+    Ending ending = launcher->Wait(5000);
+    EXPECT_EQ(ending.exitStatus, 1);
+    EXPECT_EQ(launcher->Errors(), "kivo: lost the connection to the Wayland compositor " + socket + "\n");
+}
+
+TEST_F(LauncherWaylandTest, StartedProgramsInheritNoDescriptorAndNoBlockedSignal)
+{
+    std::string probe = apps_ + "/PROBE.EX2";
+    std::filesystem::copy_file(KIVO_DESCRIPTOR_PROBE_PATH, probe);
+    chmod(probe.c_str(), 0755);
+    std::unique_ptr<LauncherProcess> launcher;
+    ASSERT_TRUE(StartLauncher(launcher));
+    ClickButton(0);
+    ASSERT_TRUE(WaitForFile(probe + ".probe", 5000)) << launcher->Errors();
+    EXPECT_EQ(ReadFile(probe + ".probe"), "fds: 0 1 2\nSigBlk:\t0000000000000000\n");
+}
+
+} // namespace
+} // namespace kivo::test

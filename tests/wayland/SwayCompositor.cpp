@@ -1,0 +1,334 @@
+// A private headless sway for one test, run as an unprivileged user when the test runs as root.
+#include "tests/wayland/SwayCompositor.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <png.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <sys/mman.h>
+
+#include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Clock.h"
+#include "tests/support/TempDir.h"
+#include "tests/wayland/virtual-keyboard-client.h"
+#include "tests/wayland/virtual-pointer-client.h"
+
+namespace kivo::test {
+namespace {
+
+// The background is drawn by swaybg, which sway starts on its own; tests wait for it.
+std::string Config()
+{
+    char colour[16];
+    std::snprintf(colour, sizeof colour, "#%06X", SwayCompositor::kBackground);
+    return std::string("xwayland disable\n") + "output * bg " + colour + " solid_color\n" +
+           "output HEADLESS-1 resolution 1024x768 scale 1\n";
+}
+
+void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t)
+{
+    auto* bound = static_cast<InputGlobals*>(data);
+    if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0) {
+        bound->pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
+            wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+    } else if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0) {
+        bound->keyboards = static_cast<zwp_virtual_keyboard_manager_v1*>(
+            wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
+    } else if (std::strcmp(interface, wl_seat_interface.name) == 0 && bound->seat == nullptr) {
+        bound->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+    }
+}
+
+void GlobalRemove(void*, wl_registry*, uint32_t) {}
+
+const wl_registry_listener kRegistryListener = {Global, GlobalRemove};
+
+} // namespace
+
+std::string FindProgram(const char* program)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        std::string candidate = folders.substr(start, end - start) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return "";
+}
+
+std::string SwayCompositor::Missing()
+{
+    for (const char* program : {"sway", "swaymsg", "grim", "swaybg"}) {
+        if (FindProgram(program).empty()) {
+            return std::string(program) + " not found: Wayland tests skipped";
+        }
+    }
+    if (geteuid() == 0 && getpwnam(kUser) == nullptr) {
+        return std::string("running as root without the user ") + kUser + " (./dev creates it): Wayland tests skipped";
+    }
+    return "";
+}
+
+SwayCompositor::~SwayCompositor()
+{
+    if (keyboard_ != nullptr) {
+        zwp_virtual_keyboard_v1_destroy(keyboard_);
+    }
+    if (inputClient_ != nullptr) {
+        wl_display_disconnect(inputClient_);
+    }
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        long long deadline = NowMs() + 3000;
+        while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+            if (NowMs() > deadline) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+                break;
+            }
+            usleep(5000);
+        }
+    }
+    if (!runtimeDir_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(runtimeDir_, ignored);
+    }
+}
+
+bool SwayCompositor::Start(int timeoutMs)
+{
+    char pattern[] = "/tmp/kivo-sway-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        error_ = "cannot make a runtime folder";
+        return false;
+    }
+    runtimeDir_ = pattern;
+    std::string config = runtimeDir_ + "/config";
+    std::ofstream(config) << Config();
+    uid_t uid = geteuid();
+    gid_t gid = getegid();
+    if (uid == 0) {
+        passwd* user = getpwnam(kUser);
+        if (user == nullptr) {
+            error_ = std::string("no user ") + kUser;
+            return false;
+        }
+        uid = user->pw_uid;
+        gid = user->pw_gid;
+        if (chown(runtimeDir_.c_str(), uid, gid) != 0 || chown(config.c_str(), uid, gid) != 0) {
+            error_ = "cannot hand the runtime folder to " + std::string(kUser);
+            return false;
+        }
+    }
+    std::string sway = FindProgram("sway");
+    std::string log = runtimeDir_ + "/sway.log";
+    std::vector<std::string> environment = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + runtimeDir_, "XDG_RUNTIME_DIR=" + runtimeDir_,
+                                            "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"};
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(out, 2);
+        // A session of its own, so that signals meant for the test do not reach it.
+        setsid();
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) {
+            _exit(127);
+        }
+        char* argv[] = {sway.data(), const_cast<char*>("-c"), config.data(), nullptr};
+        execve(sway.c_str(), argv, envp.data());
+        _exit(127);
+    }
+    if (pid_ < 0) {
+        error_ = "cannot fork";
+        return false;
+    }
+    long long deadline = NowMs() + timeoutMs;
+    while (NowMs() < deadline) {
+        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+            pid_ = -1;
+            error_ = "sway ended at start:\n" + ReadFile(log);
+            return false;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(runtimeDir_)) {
+            std::string name = entry.path().filename().string();
+            if (name.rfind("wayland-", 0) == 0 && name.find('.') == std::string::npos) {
+                socket_ = name;
+            } else if (name.rfind("sway-ipc.", 0) == 0) {
+                ipcSocket_ = entry.path().string();
+            }
+        }
+        // Ready once it answers and its background shows.
+        std::string probe = runtimeDir_ + "/probe.png";
+        if (!socket_.empty() && !ipcSocket_.empty() && Command("nop") && Screenshot(probe)) {
+            Picture picture = ReadPicture(probe);
+            if (!picture.pixels.empty() && picture.At(0, picture.height - 1) == kBackground) {
+                return true;
+            }
+        }
+        usleep(20000);
+    }
+    error_ = "sway did not get ready:\n" + ReadFile(log);
+    return false;
+}
+
+void SwayCompositor::Kill()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+}
+
+std::vector<std::string> SwayCompositor::Environment() const
+{
+    return {"XDG_RUNTIME_DIR=" + runtimeDir_, "WAYLAND_DISPLAY=" + socket_, "SWAYSOCK=" + ipcSocket_, "DISPLAY"};
+}
+
+bool SwayCompositor::Command(const std::string& command)
+{
+    ChildOutcome outcome = RunProgram({FindProgram("swaymsg"), "-s", ipcSocket_, command}, {}, 5000);
+    return outcome.exitStatus == 0;
+}
+
+bool SwayCompositor::Screenshot(const std::string& path)
+{
+    ChildOutcome outcome = RunProgram({FindProgram("grim"), path}, Environment(), 5000);
+    return outcome.exitStatus == 0;
+}
+
+bool SwayCompositor::Connect()
+{
+    if (inputClient_ != nullptr) {
+        return true;
+    }
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s/%s", runtimeDir_.c_str(), socket_.c_str());
+    if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return false;
+    }
+    inputClient_ = wl_display_connect_to_fd(fd);
+    if (inputClient_ == nullptr) {
+        return false;
+    }
+    wl_registry* registry = wl_display_get_registry(inputClient_);
+    wl_registry_add_listener(registry, &kRegistryListener, &bound_);
+    return wl_display_roundtrip(inputClient_) >= 0;
+}
+
+bool SwayCompositor::AddPointer()
+{
+    if (!Connect() || bound_.pointers == nullptr) {
+        return false;
+    }
+    zwlr_virtual_pointer_manager_v1_create_virtual_pointer(bound_.pointers, bound_.seat);
+    return wl_display_roundtrip(inputClient_) >= 0;
+}
+
+bool SwayCompositor::AddKeyboard()
+{
+    if (!Connect() || bound_.keyboards == nullptr || bound_.seat == nullptr) {
+        return false;
+    }
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    xkb_rule_names names{};
+    names.layout = "us";
+    xkb_keymap* keymap = context != nullptr ? xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr;
+    char* text = keymap != nullptr ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr;
+    if (keymap != nullptr) {
+        xkb_keymap_unref(keymap);
+    }
+    if (context != nullptr) {
+        xkb_context_unref(context);
+    }
+    if (text == nullptr) {
+        return false;
+    }
+    size_t size = std::strlen(text) + 1;
+    int fd = memfd_create("keymap", MFD_CLOEXEC);
+    bool written = fd >= 0 && write(fd, text, size) == static_cast<ssize_t>(size);
+    free(text);
+    if (!written) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return false;
+    }
+    keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(bound_.keyboards, bound_.seat);
+    zwp_virtual_keyboard_v1_keymap(keyboard_, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, static_cast<uint32_t>(size));
+    close(fd);
+    return wl_display_roundtrip(inputClient_) >= 0;
+}
+
+bool SwayCompositor::PressKey(unsigned code, bool shift)
+{
+    if (keyboard_ == nullptr) {
+        return false;
+    }
+    // Shift is the first modifier of the layout.
+    uint32_t time = static_cast<uint32_t>(NowMs());
+    zwp_virtual_keyboard_v1_modifiers(keyboard_, shift ? 1 : 0, 0, 0, 0);
+    zwp_virtual_keyboard_v1_key(keyboard_, time, code, WL_KEYBOARD_KEY_STATE_PRESSED);
+    zwp_virtual_keyboard_v1_key(keyboard_, time + 1, code, WL_KEYBOARD_KEY_STATE_RELEASED);
+    zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, 0, 0);
+    return wl_display_roundtrip(inputClient_) >= 0;
+}
+
+Picture ReadPicture(const std::string& path)
+{
+    Picture picture;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
+        return picture;
+    }
+    image.format = PNG_FORMAT_RGB;
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) {
+        return picture;
+    }
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.pixels.resize(static_cast<size_t>(picture.width) * picture.height);
+    for (size_t i = 0; i < picture.pixels.size(); ++i) {
+        picture.pixels[i] = static_cast<unsigned>(rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2]);
+    }
+    return picture;
+}
+
+} // namespace kivo::test
