@@ -147,6 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LaunchCase{"bundle", {"PAINT.APP/PAINT.EX2"}, "PAINT.APP", "PAINT.APP/PAINT.EX2", ""},
                       // The button shows the name; the start asks for '?' where its codes are above 127.
                       LaunchCase{"wide codes", {"CAF\xC3\x89.EX2", "CAF?.EX2"}, "CAF\xC3\x89.EX2", "CAF?.EX2", "CAF\xC3\x89.EX2"},
+                      // Names a listing entry cannot hold get buttons of their aliases.
+                      LaunchCase{"25-byte program", {"TEXTEDITOR-NIGHTLY-BL.EX2", "TEXTEDITOR-STABLE.EX2"}, "TEXTED~1.EX2",
+                                 "TEXTEDITOR-NIGHTLY-BL.EX2", "TEXTEDITOR-STABLE.EX2"},
+                      LaunchCase{"30-byte bundle", {"NOTES-FOR-THE-LONG-WEEKEND.APP/NOTES-FOR-THE-LONG-WEEKEND.EX2"},
+                                 "NOTES-~1.APP", "NOTES-FOR-THE-LONG-WEEKEND.APP/NOTES-FOR-THE-LONG-WEEKEND.EX2", ""},
                       LaunchCase{"shell characters", {"A;B $(x) 'q'.EX2"}, "A;B $(x) 'q'.EX2", "A;B $(x) 'q'.EX2", ""}),
     [](const ::testing::TestParamInfo<LaunchCase>& param) { return TestName(param.param.what); });
 
