@@ -2,6 +2,7 @@
 #include "platform/Application.h"
 
 #include "hosted/toolkit/EventLoop.h"
+#include "hosted/toolkit/StopSignals.h"
 #include "hosted/toolkit/ToolkitSession.h"
 
 namespace System::Kivo::Forms {
@@ -10,6 +11,7 @@ namespace System::Kivo::Forms {
 // so the display opens when first needed.
 void Application::Initialize()
 {
+    kivo::TakeProcessSignals();
     kivo::BeginSession();
 }
 

@@ -161,6 +161,12 @@ void PlayScript(EventLoop& loop, const std::string& source)
         if (status == ScriptReader::Status::Stopped) {
             loop.Stop();
         }
+        if (status == ScriptReader::Status::TooLong) {
+            ++lineNumber;
+            fprintf(stderr, "kivo: event script line %d: longer than %zu bytes, skipped\n", lineNumber,
+                kLongestScriptLine);
+            continue;
+        }
         if (status != ScriptReader::Status::Line) {
             break;
         }
