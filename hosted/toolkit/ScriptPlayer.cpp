@@ -121,7 +121,7 @@ void Player::Play(const ScriptCommand& command, int lineNumber, const std::strin
         break;
     case Kind::Screenshot:
         window_.Repaint();
-        if (!loop_.display().Screenshot(command.text.c_str())) {
+        if (!SaveScreenshot(loop_.display(), command.text.c_str())) {
             fprintf(stderr, "kivo: event script line %d: cannot write the screenshot \"%s\"\n", lineNumber,
                 command.text.c_str());
         }
