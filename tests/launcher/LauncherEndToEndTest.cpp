@@ -99,18 +99,26 @@ TEST(LauncherWindowTest, UnreadableFolderGivesNoWindowNoLineAndStatusZero)
     EXPECT_FALSE(std::filesystem::exists(run.dumpPath()));
 }
 
-TEST(LauncherWindowTest, SigtermEndsTheLoopWithStatusZero)
+class StopSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopSignalTest, EndsTheLoopWithStatusZeroAndWritesTheEndFiles)
 {
     LauncherRun run;
     run.AddProgram("ONE.EX2");
     RunningProgram launcher({LauncherPath()}, run.Environment("dump " + run.dumpPath() + "\nwait 60000\n"));
     ASSERT_TRUE(WaitForFile(run.dumpPath())) << "the window never came up";
-    launcher.Signal(SIGTERM);
+    // The script's dump goes; the one at the loop's end must come back.
+    std::filesystem::remove(run.dumpPath());
+    launcher.Signal(GetParam());
     ChildOutcome outcome = launcher.Wait(10000);
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
     EXPECT_EQ(outcome.output, "");
+    EXPECT_TRUE(run.ReadDump().found);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& param) { return TestName(sigabbrev_np(param.param)); });
 
 struct LaunchCase {
     const char* what;
