@@ -99,6 +99,18 @@ TEST(LauncherWindowTest, UnreadableFolderGivesNoWindowNoLineAndStatusZero)
     EXPECT_FALSE(std::filesystem::exists(run.dumpPath()));
 }
 
+// Under the leak checker too: the ring that keeps a window alive is suppressed in the programs.
+TEST(DemoProgramTest, EachEndsCleanly)
+{
+    for (const char* program : {"HELLO.EX2", "CLOCK.ELF", "NOTES.APP/NOTES.EX2"}) {
+        SCOPED_TRACE(program);
+        ChildOutcome outcome = RunProgram({std::string(KIVO_APPS_DIR) + "/" + program},
+                                          {"KIVO_DISPLAY=headless", "KIVO_EVENTS=/dev/null", "LSAN_OPTIONS", "DISPLAY"});
+        EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+        EXPECT_EQ(outcome.errors, "");
+    }
+}
+
 class StopSignalTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(StopSignalTest, EndsTheLoopWithStatusZeroAndWritesTheEndFiles)
