@@ -2,6 +2,7 @@
 #include "platform/Application.h"
 
 #include "hosted/toolkit/EventLoop.h"
+#include "hosted/toolkit/StandardStreams.h"
 #include "hosted/toolkit/StopSignals.h"
 #include "hosted/toolkit/ToolkitSession.h"
 
@@ -11,6 +12,7 @@ namespace System::Kivo::Forms {
 // so the display opens when first needed.
 void Application::Initialize()
 {
+    kivo::KeepStandardStreamsOpen();
     kivo::TakeProcessSignals();
     kivo::BeginSession();
 }
