@@ -288,12 +288,15 @@ TEST(ScriptRunTest, TheScriptMayComeOnStandardInput)
 
 TEST(ScriptRunTest, AScriptThatCannotBeReadIsReportedAndRunReturns)
 {
-    RunSetup setup;
-    setup.environment = {"KIVO_EVENTS=/nonexistent/events.txt"};
-    ChildOutcome outcome = RunForm(setup);
-    EXPECT_EQ(outcome.exitStatus, 0);
-    EXPECT_EQ(outcome.output, "returned\n");
-    EXPECT_EQ(outcome.errors, "kivo: cannot read the event script \"/nonexistent/events.txt\"\n");
+    TempDir folder;
+    for (const std::string& source : {std::string("/nonexistent/events.txt"), folder.path()}) {
+        RunSetup setup;
+        setup.environment = {"KIVO_EVENTS=" + source};
+        ChildOutcome outcome = RunForm(setup);
+        EXPECT_EQ(outcome.exitStatus, 0);
+        EXPECT_EQ(outcome.output, "returned\n");
+        EXPECT_EQ(outcome.errors, "kivo: cannot read the event script \"" + source + "\"\n");
+    }
 }
 
 TEST(ScriptRunTest, AStopSignalEndsAWaitAndRunReturns)
