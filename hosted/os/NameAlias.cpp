@@ -114,8 +114,8 @@ void FolderAliases::Assign(std::string_view innerProgram, std::string_view inner
     if (innerIsHere && innerAlias.size() < kLongName && taken.insert(std::string(innerAlias)).second) {
         reservedFor = innerProgram;
     }
-    // The next number to try for each prefix and extension, so that a folder of many alike names
-    // is not searched from 1 again for each.
+    // The last number given for each prefix and extension (keyed by the alias with number 0), so
+    // that a folder of many alike names is not searched from 1 again for each.
     std::unordered_map<std::string, uint32_t> nextNumber;
     aliased_.clear();
     for (const std::string& name : longNames_) {
