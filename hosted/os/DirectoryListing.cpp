@@ -1,31 +1,28 @@
-// Folder listings: a count and fixed 24-byte name records, sorted by name, read without stat.
-#include <fcntl.h>
-#include <unistd.h>
-
+// Folder listings: a count and fixed 24-byte name records, sorted by name, read without stat; names
+// that a record cannot hold are listed by their aliases.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "hosted/os/FolderEntries.h"
 #include "hosted/os/KivoRoot.h"
+#include "hosted/os/NameAlias.h"
 #include "hosted/os/NameOrder.h"
 #include "platform/KivoAPI.h"
 
 namespace kivo {
 namespace {
 
-constexpr size_t readBufferSize = 256 * 1024;
 constexpr size_t countSize = sizeof(int32_t);
 constexpr size_t firstCapacity = 256;
 
 // The count, then the records; grown by doubling so the result is one block that is handed out as is.
-class ListingBuilder {
+class ListingBuilder final : public ShortNameSink {
 public:
     ~ListingBuilder() { free(data_); }
 
     // False when memory is short or the listing would not fit the 32-bit sizes.
-    bool Add(const char* name, size_t nameLength)
+    bool Add(const char* name, size_t nameLength) override
     {
         if (count_ == capacity_ && !Grow()) {
             return false;
@@ -37,7 +34,13 @@ public:
         return true;
     }
 
-    void Sort() { SortByName(Entries(), count_); }
+    void Sort()
+    {
+        // An empty listing may have no block yet to point into.
+        if (count_ > 1) {
+            SortByName(Entries(), count_);
+        }
+    }
 
     // Hands the block to a new record; null when memory is short.
     kivoapi_cmemoryinfo* Release()
@@ -81,27 +84,6 @@ private:
     size_t capacity_ = 0;
 };
 
-bool IsDotOrDotDot(const char* name)
-{
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
-}
-
-// Every entry of the open folder into `builder`; false on a read error or when memory is short.
-bool ReadEntries(int folder, ListingBuilder& builder)
-{
-    char* buffer = static_cast<char*>(malloc(readBufferSize));
-    if (buffer == nullptr) {
-        return false;
-    }
-    bool read = ForEachFolderEntry(folder, buffer, readBufferSize, [&builder](const char* name) {
-        // A name that does not fit its record with the NUL is left out rather than cut short.
-        size_t nameLength = strnlen(name, sizeof(DirectoryEntry::name));
-        return IsDotOrDotDot(name) || nameLength == sizeof(DirectoryEntry::name) || builder.Add(name, nameLength);
-    });
-    free(buffer);
-    return read;
-}
-
 } // namespace
 } // namespace kivo
 
@@ -112,15 +94,15 @@ kivoapi_cmemoryinfo* kivoapi_call_file_read_directory(const char* path, int32_t 
     if (!kivo::MapKivoPath(path, hostPath)) {
         return nullptr;
     }
-    int folder = open(hostPath.text, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) {
+    kivo::ListingBuilder builder;
+    kivo::FolderAliases aliases;
+    if (!kivo::ReadFolderNames(hostPath.text, hostPath.rootLength, aliases, &builder)) {
         return nullptr;
     }
-    kivo::ListingBuilder builder;
-    bool read = kivo::ReadEntries(folder, builder);
-    close(folder);
-    if (!read) {
-        return nullptr;
+    for (const kivo::FolderAliases::Pair& pair : aliases.Aliased()) {
+        if (!builder.Add(pair.alias.data(), pair.alias.size())) {
+            return nullptr;
+        }
     }
     builder.Sort();
     return builder.Release();

@@ -1,8 +1,13 @@
 // The Kivo root on the host and the lexical mapping of Kivo paths into it.
 #include "hosted/os/KivoRoot.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "hosted/os/NameAlias.h"
 
 namespace kivo {
 namespace {
@@ -19,6 +24,30 @@ bool Append(HostPath& path, const char* text, size_t size)
     return true;
 }
 
+// Appends the part; an alias that names nothing here is replaced by the long name it stands for.
+bool AppendPart(HostPath& path, const char* part, size_t size)
+{
+    size_t folderLength = path.length;
+    if (!Append(path, "/", 1) || !Append(path, part, size)) {
+        return false;
+    }
+    struct stat status;
+    if (!LooksLikeAlias(std::string_view(part, size)) || lstat(path.text, &status) == 0) {
+        return true;
+    }
+    path.length = folderLength;
+    path.text[folderLength] = '\0';
+    std::string folder(path.length == 0 ? "/" : path.text);
+    FolderAliases aliases;
+    std::string_view name(part, size);
+    if (ReadFolderNames(folder.c_str(), path.rootLength, aliases, nullptr)) {
+        if (const std::string* host = aliases.HostNameOf(name)) {
+            name = *host;
+        }
+    }
+    return Append(path, "/", 1) && Append(path, name.data(), name.size());
+}
+
 } // namespace
 
 const char* KivoRootFolder()
@@ -31,6 +60,7 @@ const char* KivoRootFolder()
 bool MapKivoPath(const char* kivoPath, HostPath& hostPath)
 {
     hostPath.length = 0;
+    hostPath.rootLength = 0;
     hostPath.text[0] = '\0';
     if (kivoPath == nullptr || kivoPath[0] == '\0') {
         return false;
@@ -44,6 +74,7 @@ bool MapKivoPath(const char* kivoPath, HostPath& hostPath)
     if (!Append(hostPath, root, rootLength)) {
         return false;
     }
+    hostPath.rootLength = rootLength;
     const char* part = kivoPath;
     while (*part != '\0') {
         const char* end = part;
@@ -61,7 +92,7 @@ bool MapKivoPath(const char* kivoPath, HostPath& hostPath)
             }
             hostPath.text[hostPath.length] = '\0';
         } else if (size > 0 && !(size == 1 && part[0] == '.')) {
-            if (!Append(hostPath, "/", 1) || !Append(hostPath, part, size)) {
+            if (!AppendPart(hostPath, part, size)) {
                 return false;
             }
         }

@@ -10,6 +10,8 @@ namespace kivo {
 struct HostPath {
     char text[PATH_MAX];
     size_t length = 0;
+    // The root's part of the text.
+    size_t rootLength = 0;
 };
 
 // The host folder that is the Kivo root: $KIVO_ROOT, or the build's demo root when it is unset or empty.
@@ -17,8 +19,9 @@ const char* KivoRootFolder();
 
 // Resolves `kivoPath` lexically inside the root: empty parts and "." are dropped, ".." goes up one
 // part but never above the root, and a path without a leading '/' counts from the root too. So no
-// Kivo path names a host file outside the root except through links placed inside it. False for a
-// null or empty path and for a result longer than the buffer.
+// Kivo path names a host file outside the root except through links placed inside it. A part that
+// names nothing in its folder but is the alias of a long name there (see NameAlias.h) becomes that
+// name, folder by folder. False for a null or empty path and for a result longer than the buffer.
 bool MapKivoPath(const char* kivoPath, HostPath& hostPath);
 
 } // namespace kivo

@@ -1,7 +1,9 @@
-// The process snapshot: one record per process of /proc, named by its command name, and the thread id.
+// The process snapshot: one record per living process of /proc, named by its command name, and the
+// thread id, both in the process-id namespace of the /proc that is read.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -83,32 +85,40 @@ uint32_t ProcessIdOf(const char* name)
     return id;
 }
 
-// Fills `record` from PID/comm; false when the process has gone meanwhile.
+// Fills `record` from PID/stat, "PID (NAME) STATE ..."; false when the process has gone meanwhile or
+// has ended and waits only to be reaped (Z, X): that is no running copy of anything.
 bool ReadProcess(int proc, const char* name, size_t nameLength, uint32_t id, ProcessRecord& record)
 {
     char path[32];
-    static constexpr char commFile[] = "/comm";
-    if (nameLength + sizeof commFile > sizeof path) {
+    static constexpr char statFile[] = "/stat";
+    if (nameLength + sizeof statFile > sizeof path) {
         return false;
     }
     memcpy(path, name, nameLength);
-    memcpy(path + nameLength, commFile, sizeof commFile);
+    memcpy(path + nameLength, statFile, sizeof statFile);
     int file = openat(proc, path, O_RDONLY | O_CLOEXEC);
     if (file < 0) {
         return false;
     }
-    // The command name is at most 15 bytes and a line end; the record holds up to 31 and its NUL.
-    char comm[sizeof record.imageName];
-    ssize_t got = read(file, comm, sizeof comm - 1);
+    // The name is at most 64 bytes, so its end and the state are within the first line's start; the
+    // fields after the state are numbers, so the last ')' read ends the name, whatever it holds.
+    char line[160];
+    ssize_t got = read(file, line, sizeof line);
     close(file);
     if (got <= 0) {
         return false;
     }
-    size_t length = static_cast<size_t>(got);
-    if (comm[length - 1] == '\n') {
-        --length;
+    const char* nameStart = static_cast<const char*>(memchr(line, '(', static_cast<size_t>(got)));
+    const char* nameEnd = static_cast<const char*>(memrchr(line, ')', static_cast<size_t>(got)));
+    if (nameStart == nullptr || nameEnd == nullptr || nameEnd < nameStart || line + got - nameEnd < 3) {
+        return false;
     }
-    memcpy(record.imageName, comm, length);
+    char state = nameEnd[2];
+    if (state == 'Z' || state == 'X' || state == 'x') {
+        return false;
+    }
+    size_t length = std::min(static_cast<size_t>(nameEnd - nameStart - 1), sizeof record.imageName - 1);
+    memcpy(record.imageName, nameStart + 1, length);
     record.threadId = id;
     return true;
 }
@@ -154,7 +164,19 @@ int32_t syscall_read_ps_dump(ProcessRecord* record)
     return record != nullptr && kivo::snapshot.Next(*record) ? 0 : 1;
 }
 
+// The id as the /proc that the snapshot reads counts it: in a process-id namespace whose /proc is
+// not its own (unshare -p without a fresh mount), gettid's number would be another process's there.
 uint32_t syscall_get_tid()
 {
+    char link[64];
+    ssize_t got = readlink("/proc/thread-self", link, sizeof link - 1);
+    if (got > 0) {
+        link[got] = '\0';
+        const char* tid = strrchr(link, '/');
+        uint32_t id = kivo::ProcessIdOf(tid != nullptr ? tid + 1 : link);
+        if (id != 0) {
+            return id;
+        }
+    }
     return static_cast<uint32_t>(gettid());
 }

@@ -2,8 +2,10 @@
 #include "hosted/render/FontLocator.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -98,13 +100,19 @@ Font* AskFontconfig(int32_t pixelHeight)
     return font;
 }
 
+// Only a regular file is a font: opening a FIFO or a device could wait for ever, and reading one
+// could never end.
+bool IsReadableFile(const char* path)
+{
+    struct stat status;
+    return path != nullptr && path[0] != '\0' && stat(path, &status) == 0 && S_ISREG(status.st_mode) &&
+           access(path, R_OK) == 0;
+}
+
 // A missing file is passed over without starting FreeType for it.
 Font* OpenFile(const char* path, int32_t pixelHeight)
 {
-    if (path == nullptr || path[0] == '\0' || access(path, R_OK) != 0) {
-        return nullptr;
-    }
-    return Font::Open(path, 0, pixelHeight);
+    return IsReadableFile(path) ? Font::Open(path, 0, pixelHeight) : nullptr;
 }
 
 } // namespace
@@ -130,6 +138,9 @@ FontHandle OpenDefaultFont(int32_t pixelHeight)
 {
     FontSearch search;
     search.named = std::getenv("KIVO_FONT");
+    if (search.named != nullptr && search.named[0] != '\0' && !IsReadableFile(search.named)) {
+        fprintf(stderr, "kivo: the font \"%s\" is no readable file; the usual fonts serve\n", search.named);
+    }
     search.places = kUsualPlaces;
     search.placeCount = static_cast<int32_t>(sizeof kUsualPlaces / sizeof kUsualPlaces[0]);
     return OpenFirstFont(search, pixelHeight);

@@ -2,6 +2,8 @@
 #include "platform/Application.h"
 
 #include "hosted/toolkit/EventLoop.h"
+#include "hosted/toolkit/StandardStreams.h"
+#include "hosted/toolkit/StopSignals.h"
 #include "hosted/toolkit/ToolkitSession.h"
 
 namespace System::Kivo::Forms {
@@ -10,6 +12,8 @@ namespace System::Kivo::Forms {
 // so the display opens when first needed.
 void Application::Initialize()
 {
+    kivo::KeepStandardStreamsOpen();
+    kivo::TakeProcessSignals();
     kivo::BeginSession();
 }
 

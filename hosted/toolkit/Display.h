@@ -55,7 +55,7 @@ public:
     // Null when the window cannot be made.
     virtual std::unique_ptr<DisplayWindow> OpenWindow(const WindowSpec& request) = 0;
     // Waits at most timeoutMs (-1: without limit) for the next event. False when none came in time.
-    // SIGINT and SIGTERM arrive as Quit.
+    // The stop signals (StopSignals.h) arrive as Quit.
     virtual bool WaitEvent(DisplayEvent& event, int32_t timeoutMs) = 0;
     // Writes what the screen shows as PNG; false when it cannot.
     virtual bool Screenshot(const char* path) = 0;

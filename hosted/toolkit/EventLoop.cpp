@@ -10,6 +10,7 @@
 #include "hosted/toolkit/StopSignals.h"
 #include "hosted/toolkit/ToolkitAccess.h"
 #include "hosted/toolkit/TreeDump.h"
+#include "hosted/toolkit/WholeFile.h"
 
 namespace kivo {
 
@@ -68,7 +69,7 @@ Keys ToKeys(Key key)
 void WriteEndFiles(FormWindow& window, Display& display, const ToolkitSettings& settings)
 {
     window.Repaint();
-    if (!settings.screenshot.empty() && !display.Screenshot(settings.screenshot.c_str())) {
+    if (!settings.screenshot.empty() && !SaveScreenshot(display, settings.screenshot.c_str())) {
         fprintf(stderr, "kivo: cannot write the screenshot \"%s\"\n", settings.screenshot.c_str());
     }
     if (!settings.dump.empty() && !WriteTreeDump(window.form(), settings.dump.c_str())) {
@@ -147,6 +148,11 @@ void EventLoop::SendKey(unsigned int message, Key key, bool shift)
 void EventLoop::SendClose()
 {
     window_.form().WndProc(kMessageClose, Pointer<System::EventArgs>(new (std::nothrow) System::EventArgs()));
+}
+
+bool SaveScreenshot(Display& display, const char* path)
+{
+    return WriteWholeFile(path, [&display](const char* temporaryPath) { return display.Screenshot(temporaryPath); });
 }
 
 void RunForm(System::Kivo::Forms::Form& form, ToolkitSession& session)

@@ -40,6 +40,9 @@ private:
     bool stopped_ = false;
 };
 
+// Writes what the display's screen shows as PNG, whole or not at all (WholeFile.h).
+bool SaveScreenshot(Display& display, const char* path);
+
 // Shows the form and delivers its events until it closes, a stop signal comes, or the event script
 // ends; then writes the screenshot and the dump the settings ask for and lets go of the window.
 void RunForm(System::Kivo::Forms::Form& form, ToolkitSession& session);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,7 +18,7 @@ namespace {
 
 using Kind = ScriptCommand::Kind;
 
-constexpr size_t kReadChunk = 4096;
+constexpr size_t kReadChunk = 64 * 1024;
 
 struct KeyName {
     std::string_view name;
@@ -141,11 +142,15 @@ ScriptCommand ParseScriptLine(std::string_view line)
     if (line.empty() || line.front() == '#') {
         return ScriptCommand{};
     }
-    size_t space = line.find(' ');
-    std::string_view word = line.substr(0, space);
-    // After the one space that ends the command word: the rest of the line, exactly.
-    bool hasRest = space != std::string_view::npos;
-    std::string_view rest = hasRest ? line.substr(space + 1) : std::string_view();
+    size_t blank = line.find_first_of(" \t");
+    std::string_view word = line.substr(0, blank);
+    // After the blanks that end the command word: the rest of the line, exactly.
+    bool hasRest = blank != std::string_view::npos;
+    std::string_view rest = hasRest ? line.substr(blank) : std::string_view();
+    while (!rest.empty() && IsBlank(rest.front())) {
+        rest.remove_prefix(1);
+    }
+    hasRest = hasRest && !rest.empty();
     if (word == "click" && hasRest) {
         ScriptCommand command;
         command.kind = Kind::Click;
@@ -198,17 +203,25 @@ bool ScriptReader::Open(const std::string& source)
         ownsFd_ = false;
         return true;
     }
-    fd_ = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO without a writer yet, or a device, cannot hold the open up.
+    fd_ = open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat status;
+    if (fd_ >= 0 && (fstat(fd_, &status) != 0 || S_ISDIR(status.st_mode))) {
+        close(fd_);
+        fd_ = -1;
+    }
     ownsFd_ = fd_ >= 0;
     return fd_ >= 0;
 }
 
-// Waits until the script has more to read or a stop signal comes; false on the signal.
+// Waits until the script has more to read or a stop signal comes; false on the signal. A FIFO that
+// no writer has opened yet is waited for like one that has nothing to say yet.
 bool ScriptReader::Fill()
 {
     int stop = StopSignalDescriptor();
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {stop, POLLIN, 0}};
+    char chunk[kReadChunk];
     while (true) {
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {stop, POLLIN, 0}};
         int ready = poll(fds, stop >= 0 ? 2 : 1, -1);
         if (ready < 0 && errno == EINTR) {
             continue;
@@ -220,21 +233,20 @@ bool ScriptReader::Fill()
         if ((fds[1].revents & POLLIN) != 0 && TakeStopSignal()) {
             return false;
         }
-        if (fds[0].revents != 0) {
-            break;
+        if (fds[0].revents == 0) {
+            continue;
         }
-    }
-    char chunk[kReadChunk];
-    ssize_t got = -1;
-    do {
-        got = read(fd_, chunk, sizeof chunk);
-    } while (got < 0 && errno == EINTR);
-    if (got <= 0) {
-        atEnd_ = true;
+        ssize_t got = read(fd_, chunk, sizeof chunk);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+            continue;
+        }
+        if (got <= 0) {
+            atEnd_ = true;
+            return true;
+        }
+        buffer_.append(chunk, static_cast<size_t>(got));
         return true;
     }
-    buffer_.append(chunk, static_cast<size_t>(got));
-    return true;
 }
 
 ScriptReader::Status ScriptReader::Next(std::string& line)
@@ -243,22 +255,50 @@ ScriptReader::Status ScriptReader::Next(std::string& line)
         return Status::End;
     }
     while (true) {
-        size_t end = buffer_.find('\n', start_);
+        size_t end = buffer_.find('\n', scanned_);
         if (end != std::string::npos) {
-            line.assign(buffer_, start_, end - start_);
+            bool skipped = skipping_;
+            bool tooLong = end - start_ > kLongestScriptLine;
+            skipping_ = false;
+            if (!skipped && !tooLong) {
+                line.assign(buffer_, start_, end - start_);
+            }
             start_ = end + 1;
-            return Status::Line;
+            scanned_ = start_;
+            if (!skipped) {
+                return tooLong ? Status::TooLong : Status::Line;
+            }
+            continue;
+        }
+        if (!skipping_ && buffer_.size() - start_ > kLongestScriptLine) {
+            // What is read of the line is dropped as it comes, so an endless one costs no memory.
+            skipping_ = true;
+            buffer_.clear();
+            start_ = 0;
+            scanned_ = 0;
+            return Status::TooLong;
         }
         if (atEnd_) {
-            if (start_ < buffer_.size()) {
+            bool rest = !skipping_ && start_ < buffer_.size();
+            if (rest) {
                 line.assign(buffer_, start_, std::string::npos);
-                start_ = buffer_.size();
-                return Status::Line;
             }
-            return Status::End;
+            skipping_ = false;
+            buffer_.clear();
+            start_ = 0;
+            scanned_ = 0;
+            return rest ? Status::Line : Status::End;
         }
-        buffer_.erase(0, start_);
-        start_ = 0;
+        // The lines already given are dropped once they fill a read, so moving costs in proportion to
+        // what is read.
+        if (skipping_) {
+            buffer_.clear();
+            start_ = 0;
+        } else if (start_ >= kReadChunk) {
+            buffer_.erase(0, start_);
+            start_ = 0;
+        }
+        scanned_ = buffer_.size();
         if (!Fill()) {
             return Status::Stopped;
         }

@@ -26,7 +26,11 @@ struct ScriptCommand {
 // Blank lines and lines starting with '#' are skipped; a line that is no command is Unknown.
 ScriptCommand ParseScriptLine(std::string_view line);
 
-// Reads the script a line at a time, waiting for more on a pipe but never past a stop signal.
+// The longest line a script may hold; a longer one is skipped.
+constexpr size_t kLongestScriptLine = 64 * 1024;
+
+// Reads the script a line at a time, in time linear in its size and in memory bounded by the longest
+// line, waiting for more on a pipe or FIFO but never past a stop signal.
 class ScriptReader {
 public:
     ScriptReader() = default;
@@ -34,10 +38,12 @@ public:
     ScriptReader(const ScriptReader&) = delete;
     ScriptReader& operator=(const ScriptReader&) = delete;
 
-    // `source` is a file path, or "-" for standard input; false when it cannot be read.
+    // `source` is a file path, or "-" for standard input; false when it cannot be read. Opening waits
+    // for nothing, not even for a FIFO's writer.
     bool Open(const std::string& source);
 
-    enum class Status { Line, End, Stopped };
+    // TooLong: a line longer than kLongestScriptLine, given once and without its text.
+    enum class Status { Line, TooLong, End, Stopped };
     // The next line, without its line end.
     Status Next(std::string& line);
 
@@ -47,8 +53,12 @@ private:
     int fd_ = -1;
     bool ownsFd_ = false;
     bool atEnd_ = false;
+    // Dropping the rest of a line that was too long.
+    bool skipping_ = false;
     std::string buffer_;
     size_t start_ = 0;
+    // Where the search for the line end goes on, so that no byte is looked at twice.
+    size_t scanned_ = 0;
 };
 
 } // namespace kivo

@@ -121,7 +121,7 @@ void Player::Play(const ScriptCommand& command, int lineNumber, const std::strin
         break;
     case Kind::Screenshot:
         window_.Repaint();
-        if (!loop_.display().Screenshot(command.text.c_str())) {
+        if (!SaveScreenshot(loop_.display(), command.text.c_str())) {
             fprintf(stderr, "kivo: event script line %d: cannot write the screenshot \"%s\"\n", lineNumber,
                 command.text.c_str());
         }
@@ -160,6 +160,12 @@ void PlayScript(EventLoop& loop, const std::string& source)
         ScriptReader::Status status = reader.Next(line);
         if (status == ScriptReader::Status::Stopped) {
             loop.Stop();
+        }
+        if (status == ScriptReader::Status::TooLong) {
+            ++lineNumber;
+            fprintf(stderr, "kivo: event script line %d: longer than %zu bytes, skipped\n", lineNumber,
+                kLongestScriptLine);
+            continue;
         }
         if (status != ScriptReader::Status::Line) {
             break;

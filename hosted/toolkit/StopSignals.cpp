@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM as a descriptor to poll, so that an event loop can end cleanly on them.
+// The stop signals SIGINT, SIGTERM and SIGHUP: status 0 wherever they come, a descriptor in the loop.
 #include "hosted/toolkit/StopSignals.h"
 
 #include <signal.h>
@@ -12,6 +12,7 @@ namespace kivo {
 namespace {
 
 constexpr int kNotMade = -2;
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // One per process: the signals are the process's.
 int descriptor = kNotMade;
@@ -20,12 +21,35 @@ sigset_t StopSet()
 {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
+    for (int signal : kStopSignals) {
+        sigaddset(&set, signal);
+    }
     return set;
 }
 
+void EndAtOnce(int /*signal*/)
+{
+    _exit(0);
+}
+
 } // namespace
+
+void TakeProcessSignals()
+{
+    struct sigaction action{};
+    action.sa_handler = EndAtOnce;
+    sigfillset(&action.sa_mask);
+    for (int signal : kStopSignals) {
+        struct sigaction previous{};
+        if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+            sigaction(signal, &action, nullptr);
+        }
+    }
+    struct sigaction ignore{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+}
 
 int StopSignalDescriptor()
 {

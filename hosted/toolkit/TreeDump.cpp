@@ -6,6 +6,7 @@
 
 #include "hosted/toolkit/TextUtf8.h"
 #include "hosted/toolkit/ToolkitAccess.h"
+#include "hosted/toolkit/WholeFile.h"
 
 namespace kivo {
 
@@ -93,13 +94,15 @@ bool WriteTreeDump(Control& root, FILE* file)
 
 bool WriteTreeDump(Control& root, const char* path)
 {
-    FILE* file = fopen(path, "we");
-    if (file == nullptr) {
-        return false;
-    }
-    setvbuf(file, nullptr, _IOFBF, kFileBuffer);
-    bool written = WriteTreeDump(root, file);
-    return fclose(file) == 0 && written;
+    return WriteWholeFile(path, [&root](const char* temporaryPath) {
+        FILE* file = fopen(temporaryPath, "we");
+        if (file == nullptr) {
+            return false;
+        }
+        setvbuf(file, nullptr, _IOFBF, kFileBuffer);
+        bool written = WriteTreeDump(root, file);
+        return fclose(file) == 0 && written;
+    });
 }
 
 } // namespace kivo

@@ -9,7 +9,8 @@ namespace kivo {
 
 // Each line: the type name, the text in double quotes ('"' and '\' after a backslash, other codes
 // below 32 as \xHH), the bounds fields X Y W H, and for a form " opacity=" with two decimals.
-// Children follow their form, two spaces further in. False when the file cannot be written.
+// Children follow their form, two spaces further in. A path is written whole or not at all
+// (WholeFile.h). False when the file cannot be written.
 bool WriteTreeDump(System::Kivo::Forms::Control& root, const char* path);
 bool WriteTreeDump(System::Kivo::Forms::Control& root, FILE* file);
 

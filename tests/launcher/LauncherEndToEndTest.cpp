@@ -99,18 +99,38 @@ TEST(LauncherWindowTest, UnreadableFolderGivesNoWindowNoLineAndStatusZero)
     EXPECT_FALSE(std::filesystem::exists(run.dumpPath()));
 }
 
-TEST(LauncherWindowTest, SigtermEndsTheLoopWithStatusZero)
+// Under the leak checker too: the ring that keeps a window alive is suppressed in the programs.
+TEST(DemoProgramTest, EachEndsCleanly)
+{
+    for (const char* program : {"HELLO.EX2", "CLOCK.ELF", "NOTES.APP/NOTES.EX2"}) {
+        SCOPED_TRACE(program);
+        ChildOutcome outcome = RunProgram({std::string(KIVO_APPS_DIR) + "/" + program},
+                                          {"KIVO_DISPLAY=headless", "KIVO_EVENTS=/dev/null", "LSAN_OPTIONS", "DISPLAY"});
+        EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+        EXPECT_EQ(outcome.errors, "");
+    }
+}
+
+class StopSignalTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(StopSignalTest, EndsTheLoopWithStatusZeroAndWritesTheEndFiles)
 {
     LauncherRun run;
     run.AddProgram("ONE.EX2");
     RunningProgram launcher({LauncherPath()}, run.Environment("dump " + run.dumpPath() + "\nwait 60000\n"));
     ASSERT_TRUE(WaitForFile(run.dumpPath())) << "the window never came up";
-    launcher.Signal(SIGTERM);
+    // The script's dump goes; the one at the loop's end must come back.
+    std::filesystem::remove(run.dumpPath());
+    launcher.Signal(GetParam());
     ChildOutcome outcome = launcher.Wait(10000);
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
     EXPECT_EQ(outcome.output, "");
+    EXPECT_TRUE(run.ReadDump().found);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& param) { return TestName(sigabbrev_np(param.param)); });
 
 struct LaunchCase {
     const char* what;
@@ -147,6 +167,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LaunchCase{"bundle", {"PAINT.APP/PAINT.EX2"}, "PAINT.APP", "PAINT.APP/PAINT.EX2", ""},
                       // The button shows the name; the start asks for '?' where its codes are above 127.
                       LaunchCase{"wide codes", {"CAF\xC3\x89.EX2", "CAF?.EX2"}, "CAF\xC3\x89.EX2", "CAF?.EX2", "CAF\xC3\x89.EX2"},
+                      // Names a listing entry cannot hold get buttons of their aliases.
+                      LaunchCase{"25-byte program", {"TEXTEDITOR-NIGHTLY-BL.EX2", "TEXTEDITOR-STABLE.EX2"}, "TEXTED~1.EX2",
+                                 "TEXTEDITOR-NIGHTLY-BL.EX2", "TEXTEDITOR-STABLE.EX2"},
+                      LaunchCase{"30-byte bundle", {"NOTES-FOR-THE-LONG-WEEKEND.APP/NOTES-FOR-THE-LONG-WEEKEND.EX2"},
+                                 "NOTES-~1.APP", "NOTES-FOR-THE-LONG-WEEKEND.APP/NOTES-FOR-THE-LONG-WEEKEND.EX2", ""},
                       LaunchCase{"shell characters", {"A;B $(x) 'q'.EX2"}, "A;B $(x) 'q'.EX2", "A;B $(x) 'q'.EX2", ""}),
     [](const ::testing::TestParamInfo<LaunchCase>& param) { return TestName(param.param.what); });
 

@@ -40,8 +40,7 @@ std::vector<std::string> LauncherRun::Environment(const std::string& script) con
             "KIVO_EVENTS=" + scriptPath,
             "KIVO_DUMP=" + dumpPath(),
             "KIVO_SCREENSHOT",
-            // Under the leak checker, the form's ring of shares is meant to outlive the run.
-            "LSAN_OPTIONS=suppressions=" KIVO_LSAN_SUPPRESSIONS,
+            "LSAN_OPTIONS",
             "DISPLAY"};
 }
 

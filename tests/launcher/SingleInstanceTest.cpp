@@ -54,6 +54,34 @@ TEST(SingleInstanceTest, SecondCopyPrintsOnceMakesNoWindowAndEndsWithZero)
     EXPECT_EQ(running.Wait(10000).exitStatus, 0);
 }
 
+TEST(SingleInstanceTest, CopyThatEndedButIsNotReapedIsNoRunningCopy)
+{
+    // The shell starts a copy that ends at once and becomes a sleep that never reaps it.
+    LauncherRun first;
+    RunningProgram parent({"/bin/sh", "-c", "\"$0\" & exec sleep 5", LauncherPath()}, first.Environment(""));
+    ASSERT_TRUE(WaitForFile(first.dumpPath())) << "the first copy did not run";
+    Settle();
+
+    LauncherRun second;
+    ChildOutcome outcome = second.Run("");
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+    EXPECT_TRUE(second.ReadDump().found);
+}
+
+TEST(SingleInstanceTest, RunsAloneInAPidNamespaceWithoutAFreshProc)
+{
+    const char* unshare = "/usr/bin/unshare";
+    if (RunProgram({unshare, "--pid", "--fork", "/bin/true"}, {}).exitStatus != 0) {
+        GTEST_SKIP() << "unshare --pid is not allowed here";
+    }
+    LauncherRun run;
+    ChildOutcome outcome = RunProgram({unshare, "--pid", "--fork", LauncherPath()}, run.Environment(""));
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+    EXPECT_TRUE(run.ReadDump().found);
+}
+
 TEST(SingleInstanceTest, ManyOtherCopiesStillOneLine)
 {
     TempDir folder;

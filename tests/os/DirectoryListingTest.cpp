@@ -77,11 +77,32 @@ TEST_F(DirectoryListing, SortsNamesByteByByte)
               (std::vector<std::string>{"A", "A.EX", "A.EX2", "AB", "B", "_", "a", "\xC3\xA9.EX2"}));
 }
 
-TEST_F(DirectoryListing, LeavesOutNamesThatDoNotFitARecord)
+TEST_F(DirectoryListing, GivesNamesThatDoNotFitARecordAShortAlias)
 {
-    std::string longest(23, 'K');
-    Make({longest, std::string(24, 'L'), std::string(255, 'M')});
-    EXPECT_EQ(List("/APPS/KIVOFRMS"), std::vector<std::string>{longest});
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        std::vector<std::string> listed;
+    };
+    const std::string longest(23, 'K');
+    const Case cases[] = {
+        {"23 bytes fit, 24 do not", {longest, std::string(24, 'L')}, {longest, "LLLLLL~1"}},
+        {"stem before the last dot", {"TEXTEDITOR-NIGHTLY-BUILD.EX2"}, {"TEXTED~1.EX2"}},
+        {"numbered in name order", {"PROGRAM-WITH-LONG-NAME-B.EX2", "PROGRAM-WITH-LONG-NAME-A.EX2", "PROGRAM-OTHER-LONG-NAME.ELF"},
+         {"PROGRA~1.ELF", "PROGRA~1.EX2", "PROGRA~2.EX2"}},
+        {"never a real name", {"PROGRA~1.EX2", "PROGRAM-WITH-LONG-NAME-A.EX2"}, {"PROGRA~1.EX2", "PROGRA~2.EX2"}},
+        {"dots inside the stem", {"AB.CDEFGHIJKLMNOPQRSTUV.X"}, {"AB.CDE~1.X"}},
+        {"no room even for the alias", {"A.BCDEFGHIJKLMNOPQRSTUVWXYZ", "SHELL.EX2"}, {"SHELL.EX2"}},
+        {"255 bytes", {std::string(250, 'M') + ".APP"}, {"MMMMMM~1.APP"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScopedKivoRoot root;
+        for (const std::string& name : c.names) {
+            root.dir().WriteFile("F/" + name, "");
+        }
+        EXPECT_EQ(List("/F"), c.listed);
+    }
 }
 
 TEST_F(DirectoryListing, ListsAnEmptyFolderWithoutDotEntries)

@@ -45,8 +45,9 @@ TEST(HeapTest, EverySizeGetsTheClassAtItsBoundaryAlignedForItsObjects)
         auto* block = static_cast<unsigned char*>(HeapAllocate(c.size));
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(HeapPooledSize(block), c.pooled);
-        // Any object of the size: 16-byte alignment when the size allows it, 8 at least.
-        EXPECT_EQ(Address(block) % (c.size % 16 == 0 ? 16 : 8), 0u);
+        // Any object of the size: 16-byte alignment when the block's size allows it, 8 at least.
+        size_t alignment = c.pooled % 16 == 0 ? 16 : 8;
+        EXPECT_EQ(Address(block) % alignment, 0u);
         blocks.push_back(block);
     }
     // Each block owns its whole size: filled together, none overwrites another.

@@ -45,6 +45,41 @@ TEST(KivoRoot, ResolvesPathsInsideTheRoot)
     }
 }
 
+TEST(KivoRoot, ResolvesAliasesFolderByFolder)
+{
+    ScopedKivoRoot root;
+    const std::string r = root.path();
+    // Two long bundles of one prefix: the second's program is found by the second's alias stem, though
+    // inside its own folder it is the first long name.
+    const std::string first = "NOTES-FIRST-OF-TWO-BUNDLES";
+    const std::string second = "NOTES-SECOND-OF-TWO-BUNDLES";
+    root.dir().WriteFile("F/" + first + ".APP/" + first + ".EX2", "");
+    root.dir().WriteFile("F/" + second + ".APP/" + second + ".EX2", "");
+    root.dir().WriteFile("F/" + second + ".APP/NOTES-ANOTHER-LONG-PROGRAM.EX2", "");
+    root.dir().WriteFile("F/TEXTEDITOR-NIGHTLY-BUILD.EX2", "");
+    root.dir().WriteFile("F/REAL~1.EX2", "");
+    root.dir().WriteFile("F/REAL-LONG-NAME-THAT-IS-NOT-SHOWN.EX2", "");
+    struct Case {
+        const char* kivoPath;
+        std::string hostPath;
+    };
+    const Case cases[] = {
+        {"/F/TEXTED~1.EX2", r + "/F/TEXTEDITOR-NIGHTLY-BUILD.EX2"},
+        {"/F/NOTES-~1.APP/NOTES-~1.EX2", r + "/F/" + first + ".APP/" + first + ".EX2"},
+        {"/F/NOTES-~2.APP/NOTES-~2.EX2", r + "/F/" + second + ".APP/" + second + ".EX2"},
+        {"/F/NOTES-~2.APP/NOTES-~1.EX2", r + "/F/" + second + ".APP/NOTES-ANOTHER-LONG-PROGRAM.EX2"},
+        {"/F/NOTES-~2.APP/../TEXTED~1.EX2", r + "/F/TEXTEDITOR-NIGHTLY-BUILD.EX2"},
+        // A real name is never an alias; an alias of nothing stays as it is.
+        {"/F/REAL~1.EX2", r + "/F/REAL~1.EX2"},
+        {"/F/REAL-L~1.EX2", r + "/F/REAL-LONG-NAME-THAT-IS-NOT-SHOWN.EX2"},
+        {"/F/TEXTED~2.EX2", r + "/F/TEXTED~2.EX2"},
+        {"/MISSING/TEXTED~1.EX2", r + "/MISSING/TEXTED~1.EX2"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Mapped(c.kivoPath), c.hostPath) << c.kivoPath;
+    }
+}
+
 TEST(KivoRoot, FailsForNoPathAndForPathsTooLongForTheHost)
 {
     ScopedKivoRoot root;

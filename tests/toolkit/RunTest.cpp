@@ -2,11 +2,14 @@
 // that is chosen, the default screen, and the files written when the loop ends.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <string>
 
 #include "hosted/toolkit/StopSignals.h"
@@ -143,16 +146,48 @@ TEST(RunTest, TheLoopsEndWritesTheScreenshotAndTheDump)
         "  System.Kivo.Forms.Button \"C.EX2\" 0 40 128 20\n");
 }
 
+TEST(RunTest, EndFilesReplaceTheOldOnesWhole)
+{
+    TempDir folder;
+    std::string shot = folder.WriteFile("end.png", "old picture");
+    std::string dump = folder.WriteFile("end.txt", "old tree");
+    // A reader that has the old files open goes on reading them, not a half-written new one.
+    int oldShot = open(shot.c_str(), O_RDONLY | O_CLOEXEC);
+    int oldDump = open(dump.c_str(), O_RDONLY | O_CLOEXEC);
+    RunSetup setup;
+    setup.script = "dump " + dump + "\n";
+    setup.environment = {"KIVO_SCREENSHOT=" + shot, "KIVO_DUMP=" + dump};
+    ChildOutcome outcome = RunForm(setup);
+    EXPECT_EQ(outcome.errors, "");
+    char read[16] = {};
+    EXPECT_EQ(pread(oldShot, read, sizeof read, 0), 11);
+    EXPECT_STREQ(read, "old picture");
+    EXPECT_EQ(pread(oldDump, read, sizeof read, 0), 8);
+    close(oldShot);
+    close(oldDump);
+    EXPECT_EQ(ReadFile(shot).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(ReadFile(dump).substr(0, 22), "System.Kivo.Forms.Form");
+    // No temporary file is left behind.
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"end.png", "end.txt"}));
+}
+
 TEST(RunTest, FilesThatCannotBeWrittenAreReported)
 {
     RunSetup setup;
-    setup.script = "screenshot /nonexistent/a.png\ndump /nonexistent/a.txt\n";
-    setup.environment = {"KIVO_DUMP=/nonexistent/b.txt"};
+    // Neither a folder nor a device is a file to replace.
+    setup.script = "screenshot /nonexistent/a.png\ndump /nonexistent/a.txt\ndump /tmp\n";
+    setup.environment = {"KIVO_DUMP=/nonexistent/b.txt", "KIVO_SCREENSHOT=/dev/null"};
     ChildOutcome outcome = RunForm(setup);
     EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_EQ(outcome.errors,
         "kivo: event script line 1: cannot write the screenshot \"/nonexistent/a.png\"\n"
         "kivo: event script line 2: cannot write the dump \"/nonexistent/a.txt\"\n"
+        "kivo: event script line 3: cannot write the dump \"/tmp\"\n"
+        "kivo: cannot write the screenshot \"/dev/null\"\n"
         "kivo: cannot write the dump \"/nonexistent/b.txt\"\n");
 }
 

@@ -1,6 +1,11 @@
 // The event script: its lines as parsed, and its commands played into a running form.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <string>
 
@@ -28,7 +33,13 @@ TEST(ScriptParseTest, LinesBecomeCommands)
         {"   ", Kind::Skip, 0, 0, ""},
         {"# click A", Kind::Skip, 0, 0, ""},
         {"click SHELL.EX2", Kind::Click, 0, 0, "SHELL.EX2"},
-        {"click  two  spaces ", Kind::Click, 0, 0, " two  spaces "},
+        // Fields are parted by any run of spaces or tabs; the last one is the rest of the line.
+        {"click  two  spaces ", Kind::Click, 0, 0, "two  spaces "},
+        {"click\tA.EX2", Kind::Click, 0, 0, "A.EX2"},
+        {"\tclickat\t10 \t 20", Kind::ClickAt, 10, 20, ""},
+        {"dump \t out.txt", Kind::Dump, 0, 0, "out.txt"},
+        {"close\t", Kind::Close, 0, 0, ""},
+        {"click \t", Kind::Unknown, 0, 0, ""},
         {"click \xC3\xA9T\xC3\xA9.APP", Kind::Click, 0, 0, "\xC3\xA9T\xC3\xA9.APP"},
         {"click A\r", Kind::Click, 0, 0, "A"},
         {"clickat 10 -20", Kind::ClickAt, 10, -20, ""},
@@ -198,6 +209,63 @@ TEST(ScriptRunTest, UnknownLinesAreReportedOnceAndSkipped)
         "kivo: event script line 3: unknown command: clickat 1\n");
 }
 
+TEST(ScriptRunTest, LinesLongerThan64KiBAreReportedOnceAndSkipped)
+{
+    const std::string skipped = "kivo: event script line 1: longer than 65536 bytes, skipped\n";
+    struct Case {
+        const char* what;
+        std::string script;
+        std::vector<std::string> environment;
+        int stopAfterMs;
+        std::string output;
+        std::string errors;
+    };
+    const Case cases[] = {
+        {"20 MB", std::string(20 << 20, 'x') + "\nclick A.EX2\n", {}, -1, "click A.EX2\n", skipped},
+        {"64 KiB is still a line", "# " + std::string(65534, 'y') + "\nclick B.EX2\n", {}, -1, "click B.EX2\n", ""},
+        {"at the end, without a line end", "click C.EX2\n" + std::string(70000, 'z'), {}, -1, "click C.EX2\n",
+         "kivo: event script line 2: longer than 65536 bytes, skipped\n"},
+        // Endless: memory stays bounded, the line is reported once, and the stop signal still ends it.
+        {"/dev/zero", "", {"KIVO_EVENTS=/dev/zero"}, 300, "", skipped},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunSetup setup;
+        setup.script = c.script;
+        setup.environment = c.environment;
+        setup.stopAfterMs = c.stopAfterMs;
+        ChildOutcome outcome = RunForm(setup, 20000);
+        EXPECT_FALSE(outcome.timedOut);
+        EXPECT_EQ(outcome.exitStatus, 0);
+        EXPECT_EQ(outcome.output, c.output + "returned\n");
+        EXPECT_EQ(outcome.errors, c.errors);
+    }
+}
+
+TEST(ScriptRunTest, AFifoIsALiveScript)
+{
+    TempDir folder;
+    std::string fifo = folder.path() + "/events";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The writer comes after the reader has opened, and pauses between its lines.
+    pid_t writer = fork();
+    if (writer == 0) {
+        usleep(200000);
+        int fd = open(fifo.c_str(), O_WRONLY);
+        bool wrote = write(fd, "click B.EX2\n", 12) == 12;
+        usleep(100000);
+        wrote = wrote && write(fd, "click A.EX2\n", 12) == 12;
+        _exit(wrote ? 0 : 1);
+    }
+    RunSetup setup;
+    setup.environment = {"KIVO_EVENTS=" + fifo};
+    ChildOutcome outcome = RunForm(setup, 10000);
+    int status = 0;
+    waitpid(writer, &status, 0);
+    EXPECT_EQ(outcome.output, "click B.EX2\nclick A.EX2\nreturned\n");
+    EXPECT_EQ(outcome.errors, "");
+}
+
 TEST(ScriptRunTest, WaitTakesItsTime)
 {
     RunSetup setup;
@@ -220,12 +288,15 @@ TEST(ScriptRunTest, TheScriptMayComeOnStandardInput)
 
 TEST(ScriptRunTest, AScriptThatCannotBeReadIsReportedAndRunReturns)
 {
-    RunSetup setup;
-    setup.environment = {"KIVO_EVENTS=/nonexistent/events.txt"};
-    ChildOutcome outcome = RunForm(setup);
-    EXPECT_EQ(outcome.exitStatus, 0);
-    EXPECT_EQ(outcome.output, "returned\n");
-    EXPECT_EQ(outcome.errors, "kivo: cannot read the event script \"/nonexistent/events.txt\"\n");
+    TempDir folder;
+    for (const std::string& source : {std::string("/nonexistent/events.txt"), folder.path()}) {
+        RunSetup setup;
+        setup.environment = {"KIVO_EVENTS=" + source};
+        ChildOutcome outcome = RunForm(setup);
+        EXPECT_EQ(outcome.exitStatus, 0);
+        EXPECT_EQ(outcome.output, "returned\n");
+        EXPECT_EQ(outcome.errors, "kivo: cannot read the event script \"" + source + "\"\n");
+    }
 }
 
 TEST(ScriptRunTest, AStopSignalEndsAWaitAndRunReturns)

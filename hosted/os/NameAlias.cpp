@@ -1,0 +1,182 @@
+// Short aliases for the names that a 24-byte listing entry cannot hold, and their way back.
+#include "hosted/os/NameAlias.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "hosted/os/FolderEntries.h"
+
+namespace kivo {
+namespace {
+
+constexpr size_t readBufferSize = 256 * 1024;
+constexpr size_t stemBytes = 6;
+constexpr std::string_view bundleSuffix = ".APP";
+constexpr std::string_view programSuffix = ".EX2";
+
+bool IsDotOrDotDot(std::string_view name)
+{
+    return name == "." || name == "..";
+}
+
+// The name before its last dot, and the last dot with what follows (empty without a dot).
+std::string_view Stem(std::string_view name)
+{
+    size_t dot = name.rfind('.');
+    return dot == std::string_view::npos ? name : name.substr(0, dot);
+}
+
+std::string_view Extension(std::string_view name)
+{
+    return name.substr(Stem(name).size());
+}
+
+// The first bytes of the stem, never ending inside a UTF-8 sequence.
+std::string_view AliasPrefix(std::string_view name)
+{
+    std::string_view stem = Stem(name);
+    size_t cut = std::min(stem.size(), stemBytes);
+    while (cut > 0 && cut < stem.size() && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) {
+        --cut;
+    }
+    return stem.substr(0, cut);
+}
+
+std::string Alias(std::string_view name, uint32_t number)
+{
+    std::string alias(AliasPrefix(name));
+    alias += '~';
+    alias += std::to_string(number);
+    alias += Extension(name);
+    return alias;
+}
+
+// The long-named bundle that `folder` is, if it is one below the root: its inner program and the
+// alias that program takes from the bundle's alias in the parent folder.
+bool InnerProgramAlias(std::string_view folder, size_t rootLength, std::string& program, std::string& alias)
+{
+    size_t slash = folder.rfind('/');
+    if (folder.size() <= rootLength || slash == std::string_view::npos) {
+        return false;
+    }
+    std::string_view bundle = folder.substr(slash + 1);
+    if (bundle.size() < kLongName || !bundle.ends_with(bundleSuffix)) {
+        return false;
+    }
+    std::string parent(slash == 0 ? std::string_view("/") : folder.substr(0, slash));
+    FolderAliases parentAliases;
+    // The parent's own inner program plays no part in a bundle's alias, so it is read as a root.
+    if (!ReadFolderNames(parent.c_str(), SIZE_MAX, parentAliases, nullptr)) {
+        return false;
+    }
+    const std::string* bundleAlias = parentAliases.AliasOf(bundle);
+    if (bundleAlias == nullptr) {
+        return false;
+    }
+    program = std::string(Stem(bundle)) + std::string(programSuffix);
+    alias = std::string(Stem(*bundleAlias)) + std::string(programSuffix);
+    return true;
+}
+
+} // namespace
+
+bool LooksLikeAlias(std::string_view part)
+{
+    return part.size() < kLongName && part.find('~') != std::string_view::npos;
+}
+
+bool FolderAliases::Note(std::string_view name)
+{
+    if (name.size() >= kLongName) {
+        longNames_.emplace_back(name);
+        return true;
+    }
+    if (LooksLikeAlias(name)) {
+        aliasLikeNames_.emplace_back(name);
+    }
+    return false;
+}
+
+void FolderAliases::Assign(std::string_view innerProgram, std::string_view innerAlias)
+{
+    // Numbers follow the name order, whatever order the folder gave the names in.
+    std::sort(longNames_.begin(), longNames_.end());
+    std::unordered_set<std::string> taken(aliasLikeNames_.begin(), aliasLikeNames_.end());
+    std::string reservedFor;
+    bool innerIsHere = std::binary_search(longNames_.begin(), longNames_.end(), innerProgram);
+    if (innerIsHere && innerAlias.size() < kLongName && taken.insert(std::string(innerAlias)).second) {
+        reservedFor = innerProgram;
+    }
+    // The last number given for each prefix and extension (keyed by the alias with number 0), so
+    // that a folder of many alike names is not searched from 1 again for each.
+    std::unordered_map<std::string, uint32_t> nextNumber;
+    aliased_.clear();
+    for (const std::string& name : longNames_) {
+        if (!reservedFor.empty() && name == reservedFor) {
+            aliased_.push_back({name, std::string(innerAlias)});
+            continue;
+        }
+        uint32_t& number = nextNumber[Alias(name, 0)];
+        std::string alias;
+        do {
+            alias = Alias(name, ++number);
+        } while (taken.count(alias) != 0);
+        if (alias.size() < kLongName) {
+            taken.insert(alias);
+            aliased_.push_back({name, alias});
+        }
+    }
+}
+
+const std::string* FolderAliases::HostNameOf(std::string_view alias) const
+{
+    for (const Pair& pair : aliased_) {
+        if (pair.alias == alias) {
+            return &pair.host;
+        }
+    }
+    return nullptr;
+}
+
+const std::string* FolderAliases::AliasOf(std::string_view host) const
+{
+    for (const Pair& pair : aliased_) {
+        if (pair.host == host) {
+            return &pair.alias;
+        }
+    }
+    return nullptr;
+}
+
+bool ReadFolderNames(const char* folder, size_t rootLength, FolderAliases& aliases, ShortNameSink* sink)
+{
+    int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char* buffer = static_cast<char*>(malloc(readBufferSize));
+    bool read = buffer != nullptr && ForEachFolderEntry(fd, buffer, readBufferSize, [&](const char* entry) {
+                    std::string_view name(entry);
+                    return IsDotOrDotDot(name) || aliases.Note(name) || sink == nullptr ||
+                           sink->Add(name.data(), name.size());
+                });
+    free(buffer);
+    close(fd);
+    if (!read) {
+        return false;
+    }
+    std::string innerProgram;
+    std::string innerAlias;
+    InnerProgramAlias(folder, rootLength, innerProgram, innerAlias);
+    aliases.Assign(innerProgram, innerAlias);
+    return true;
+}
+
+} // namespace kivo

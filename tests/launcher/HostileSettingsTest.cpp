@@ -1,0 +1,96 @@
+// The real launcher when its settings name FIFOs, its standard error is gone, or stop signals come.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/launcher/LauncherRun.h"
+#include "tests/support/TestName.h"
+
+namespace kivo::test {
+namespace {
+
+class FifoSettingTest : public ::testing::TestWithParam<const char*> {};
+
+// Whether the FIFO is opened, read or written, a stop signal ends the launcher with status 0.
+TEST_P(FifoSettingTest, StopSignalStillEndsTheLauncherWithStatusZero)
+{
+    LauncherRun run;
+    run.AddProgram("ONE.EX2");
+    std::string fifo = run.root() + "/fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::string> environment = run.Environment("");
+    environment.push_back(std::string(GetParam()) + "=" + fifo);
+    RunningProgram launcher({LauncherPath()}, environment);
+    usleep(300000);
+    launcher.Signal(SIGTERM);
+    ChildOutcome outcome = launcher.Wait(10000);
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+    EXPECT_EQ(outcome.output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, FifoSettingTest,
+                         ::testing::Values("KIVO_EVENTS", "KIVO_FONT", "KIVO_DUMP", "KIVO_SCREENSHOT"),
+                         [](const ::testing::TestParamInfo<const char*>& param) { return TestName(param.param); });
+
+// Runs the launcher with standard error as `errorFd` (-1: closed) and returns its exit status, or -1.
+int RunWithStandardError(const LauncherRun& run, const std::string& script, int errorFd)
+{
+    std::vector<std::string> environment = EnvironmentWith(run.Environment(script));
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (errorFd < 0) {
+        posix_spawn_file_actions_addclose(&actions, STDERR_FILENO);
+    } else {
+        posix_spawn_file_actions_adddup2(&actions, errorFd, STDERR_FILENO);
+    }
+    std::string path = LauncherPath();
+    char* argv[] = {path.data(), nullptr};
+    pid_t child = -1;
+    int spawned = posix_spawn(&child, path.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return -1;
+    }
+    int status = 0;
+    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; waited += 10) {
+        if (waited > 10000) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return -1;
+        }
+        usleep(10000);
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(StandardErrorTest, AClosedStandardErrorNeverEndsTheLauncher)
+{
+    for (bool brokenPipe : {true, false}) {
+        SCOPED_TRACE(brokenPipe ? "a pipe nobody reads" : "closed");
+        LauncherRun run;
+        run.AddProgram("ONE.EX2");
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        close(fds[0]);
+        // The unknown line makes the launcher write to standard error before the loop's end.
+        int status = RunWithStandardError(run, "no such command\n", brokenPipe ? fds[1] : -1);
+        close(fds[1]);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(run.ReadDump().found);
+    }
+}
+
+} // namespace
+} // namespace kivo::test
