@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "tests/support/Clock.h"
@@ -132,7 +133,11 @@ bool XvfbServer::Start(const char* screen, int timeoutMs)
         Kill();
         return false;
     }
-    name_ = ":" + number.substr(0, number.find('\n'));
+    // Built in a fresh string: GCC 12 reports a false overlap when a literal goes before a temporary
+    // or replaces a member's text.
+    std::string display = ":";
+    display.append(number, 0, number.find('\n'));
+    name_ = std::move(display);
     return true;
 }
 
