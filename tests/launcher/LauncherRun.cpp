@@ -80,8 +80,13 @@ bool SplitLine(const std::string& line, const std::string& type, std::string& te
 
 WindowDump LauncherRun::ReadDump() const
 {
+    return ReadWindowDump(dumpPath());
+}
+
+WindowDump ReadWindowDump(const std::string& path)
+{
     WindowDump dump;
-    std::istringstream lines(ReadFile(dumpPath()));
+    std::istringstream lines(ReadFile(path));
     std::string line;
     while (std::getline(lines, line)) {
         std::string text;

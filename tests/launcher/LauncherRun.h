@@ -49,6 +49,9 @@ private:
     TempDir root_;
 };
 
+// What the dump file at `path` says of the launcher's window; `found` is false without one.
+WindowDump ReadWindowDump(const std::string& path);
+
 // The launcher binary of this build.
 std::string LauncherPath();
 
