@@ -18,7 +18,7 @@ LauncherRun::LauncherRun()
 
 void LauncherRun::AddProgram(const std::string& relative) const
 {
-    root_.WriteFile("APPS/KIVOFRMS/" + relative, "#!/bin/sh\nprintf started > \"$0.ran\"\n", 0755);
+    root_.WriteFile("APPS/KIVOFRMS/" + relative, "#!/bin/sh\necho started >> \"$0.ran\"\n", 0755);
 }
 
 void LauncherRun::AddFile(const std::string& relative) const

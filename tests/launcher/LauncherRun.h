@@ -34,7 +34,8 @@ public:
 
     const std::string& root() const { return root_.path(); }
     std::string apps() const { return root_.path() + "/APPS/KIVOFRMS"; }
-    // A program in the application folder (at `relative`) that leaves "<its path>.ran" when started.
+    // A program in the application folder (at `relative`) that adds a line "started" to "<its path>.ran"
+    // each time it is started.
     void AddProgram(const std::string& relative) const;
     void AddFile(const std::string& relative) const;
     void RemoveApplicationFolder() const;
