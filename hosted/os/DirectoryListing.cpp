@@ -37,7 +37,13 @@ public:
         return true;
     }
 
-    void Sort() { SortByName(Entries(), count_); }
+    // An empty folder has no block yet, and there is nothing to sort.
+    void Sort()
+    {
+        if (count_ > 1) {
+            SortByName(Entries(), count_);
+        }
+    }
 
     // Hands the block to a new record; null when memory is short.
     kivoapi_cmemoryinfo* Release()
