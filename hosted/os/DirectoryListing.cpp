@@ -34,9 +34,9 @@ public:
         return true;
     }
 
+    // An empty folder has no block yet, and there is nothing to sort.
     void Sort()
     {
-        // An empty listing may have no block yet to point into.
         if (count_ > 1) {
             SortByName(Entries(), count_);
         }

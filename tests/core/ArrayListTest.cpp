@@ -96,7 +96,10 @@ TEST(ArrayListTest, StringsKeepTheirOrderAcrossGrowth)
     Pointer<StringList> list(new StringList());
     std::vector<std::u32string> expected;
     for (int i = 0; i < 40; ++i) {
-        std::string text = "P" + std::to_string(i) + ".ELF";
+        // Appended in order: GCC 12 reports a false overlap for a literal put before a temporary.
+        std::string text = "P";
+        text += std::to_string(i);
+        text += ".ELF";
         list->Add(String(text.c_str(), -1));
         expected.emplace_back(text.begin(), text.end());
     }

@@ -97,7 +97,9 @@ TEST(ArrayTest, CopiesShareStorageUntilTheLastLetsGo)
     EXPECT_EQ(*array.refCount, 1);
     EXPECT_EQ(array[2], 30);
 
-    array = array;
+    // Through a second name, as a self-assignment arrives in real code.
+    Array<int>& same = array;
+    array = same;
     EXPECT_EQ(*array.refCount, 1);
     EXPECT_EQ(array[0], 10);
 }

@@ -11,6 +11,9 @@
 namespace kivo::test {
 namespace {
 
+using System::String;
+using System::Collections::ArrayList;
+
 std::string Utf8(const System::String& text)
 {
     std::string out;
@@ -102,6 +105,22 @@ TEST_F(CatalogueTest, CountOfZeroOrBelowGivesAnEmptyCatalogue)
         ASSERT_NE(appNames.pointer, nullptr);
         EXPECT_EQ(appNames->get_Count(), 0);
     }
+}
+
+// The entry's function lists: the constructor's leaves the handle empty, the destructor's drops the
+// catalogue's share.
+TEST_F(CatalogueTest, TheStaticFunctionsMakeTheHandleEmptyAndDropItsShare)
+{
+    EXPECT_EQ(appNames.pointer, nullptr);
+    EXPECT_EQ(appNames.refCount, nullptr);
+    EXPECT_FALSE(appNames.manage);
+    Fake().names = {"A.EX2"};
+    ASSERT_TRUE(BuildCatalogue());
+    Pointer<ArrayList<String>> kept = appNames;
+    ASSERT_EQ(kept->refCount, 2);
+    DestructAppNames();
+    EXPECT_EQ(kept->refCount, 1);
+    ConstructAppNames();
 }
 
 TEST_F(CatalogueTest, UnreadableFolderMakesNoList)

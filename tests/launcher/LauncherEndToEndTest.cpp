@@ -154,9 +154,12 @@ TEST_P(LaunchOnClickTest, ClickStartsTheNamedProgram)
     ChildOutcome outcome = run.Run("click " + c.clicked + "\n");
     EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
     EXPECT_EQ(outcome.output, "");
-    EXPECT_TRUE(WaitForFile(run.apps() + "/" + c.started + ".ran")) << c.started << " did not run";
+    std::string ran = run.apps() + "/" + c.started + ".ran";
+    ASSERT_TRUE(WaitForFile(ran)) << c.started << " did not run";
+    // Time for a second start that must not come, or a start of the wrong program.
+    usleep(200000);
+    EXPECT_EQ(ReadFile(ran), "started\n") << "one press, one start";
     if (!c.notStarted.empty()) {
-        usleep(200000);
         EXPECT_FALSE(std::filesystem::exists(run.apps() + "/" + c.notStarted + ".ran"));
     }
 }

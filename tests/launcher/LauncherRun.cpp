@@ -18,7 +18,7 @@ LauncherRun::LauncherRun()
 
 void LauncherRun::AddProgram(const std::string& relative) const
 {
-    root_.WriteFile("APPS/KIVOFRMS/" + relative, "#!/bin/sh\nprintf started > \"$0.ran\"\n", 0755);
+    root_.WriteFile("APPS/KIVOFRMS/" + relative, "#!/bin/sh\necho started >> \"$0.ran\"\n", 0755);
 }
 
 void LauncherRun::AddFile(const std::string& relative) const
@@ -79,8 +79,13 @@ bool SplitLine(const std::string& line, const std::string& type, std::string& te
 
 WindowDump LauncherRun::ReadDump() const
 {
+    return ReadWindowDump(dumpPath());
+}
+
+WindowDump ReadWindowDump(const std::string& path)
+{
     WindowDump dump;
-    std::istringstream lines(ReadFile(dumpPath()));
+    std::istringstream lines(ReadFile(path));
     std::string line;
     while (std::getline(lines, line)) {
         std::string text;

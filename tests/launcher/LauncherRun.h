@@ -34,7 +34,8 @@ public:
 
     const std::string& root() const { return root_.path(); }
     std::string apps() const { return root_.path() + "/APPS/KIVOFRMS"; }
-    // A program in the application folder (at `relative`) that leaves "<its path>.ran" when started.
+    // A program in the application folder (at `relative`) that adds a line "started" to "<its path>.ran"
+    // each time it is started.
     void AddProgram(const std::string& relative) const;
     void AddFile(const std::string& relative) const;
     void RemoveApplicationFolder() const;
@@ -48,6 +49,9 @@ public:
 private:
     TempDir root_;
 };
+
+// What the dump file at `path` says of the launcher's window; `found` is false without one.
+WindowDump ReadWindowDump(const std::string& path);
 
 // The launcher binary of this build.
 std::string LauncherPath();

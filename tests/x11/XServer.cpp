@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "tests/support/Clock.h"
@@ -167,7 +168,11 @@ bool XServer::Launch(std::vector<std::string> args, int timeoutMs)
         Kill();
         return false;
     }
-    name_ = ":" + number.substr(0, number.find('\n'));
+    // Built in a fresh string: GCC 12 reports a false overlap when a literal goes before a temporary
+    // or replaces a member's text.
+    std::string display = ":";
+    display.append(number, 0, number.find('\n'));
+    name_ = std::move(display);
     return true;
 }
 

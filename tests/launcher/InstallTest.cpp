@@ -1,0 +1,120 @@
+// The installation: the build installed into a temporary prefix, and its kivo-launcher started there.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/launcher/LauncherRun.h"
+
+namespace kivo::test {
+namespace {
+
+class InstallTest : public ::testing::Test {
+protected:
+    // One installation for the tests of this process.
+    static void SetUpTestSuite()
+    {
+        prefix_ = new TempDir();
+        installed_ = RunProgram({KIVO_CMAKE_COMMAND, "--install", KIVO_BUILD_DIR, "--prefix", prefix_->path()},
+                                {"DESTDIR"}, 60000);
+        // The build's own root holds the same demo programs; this one marks the installed root.
+        prefix_->WriteFile("share/kivo/root/APPS/KIVOFRMS/MARK.EX2", "", 0755);
+    }
+    static void TearDownTestSuite()
+    {
+        delete prefix_;
+        prefix_ = nullptr;
+    }
+
+    void SetUp() override { ASSERT_EQ(installed_.exitStatus, 0) << installed_.output << installed_.errors; }
+
+    static std::string Prefix() { return prefix_->path(); }
+    static std::string Command() { return Prefix() + "/bin/kivo-launcher"; }
+
+    // A headless run of the installed command with an empty script and the KIVO_ROOT setting given
+    // ("KIVO_ROOT" alone removes it).
+    ChildOutcome RunInstalled(const std::string& root) const
+    {
+        std::vector<std::string> environment = work_.Environment("");
+        std::erase_if(environment, [](const std::string& e) { return e.starts_with("KIVO_ROOT"); });
+        environment.push_back(root);
+        return RunProgram({Command()}, environment);
+    }
+
+    LauncherRun work_;
+
+private:
+    static TempDir* prefix_;
+    static ChildOutcome installed_;
+};
+
+TempDir* InstallTest::prefix_ = nullptr;
+ChildOutcome InstallTest::installed_;
+
+TEST_F(InstallTest, LaysOutTheRootTheCommandAndTheManualPage)
+{
+    for (const char* file : {"bin/kivo-launcher", "share/kivo/root/APPS/LAUNCHER.EX2",
+                             "share/kivo/root/APPS/KIVOFRMS/HELLO.EX2", "share/kivo/root/APPS/KIVOFRMS/CLOCK.ELF",
+                             "share/kivo/root/APPS/KIVOFRMS/NOTES.APP/NOTES.EX2",
+                             "share/kivo/root/APPS/KIVOFRMS/README.TXT", "share/man/man1/kivo-launcher.1"}) {
+        EXPECT_TRUE(std::filesystem::is_regular_file(Prefix() + "/" + file)) << file;
+    }
+}
+
+std::vector<std::string> ButtonTexts(const WindowDump& dump)
+{
+    std::vector<std::string> texts;
+    for (const WindowDump::Button& button : dump.buttons) {
+        texts.push_back(button.text);
+    }
+    return texts;
+}
+
+// KIVO_ROOT unset or empty: the installed root with its demo programs (and the mark).
+class InstalledRootTest : public InstallTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(InstalledRootTest, ShowsTheDemoPrograms)
+{
+    ChildOutcome outcome = RunInstalled(GetParam());
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+    EXPECT_EQ(outcome.output, "");
+    WindowDump dump = work_.ReadDump();
+    ASSERT_TRUE(dump.found) << outcome.errors;
+    EXPECT_EQ(ButtonTexts(dump), (std::vector<std::string>{"CLOCK.ELF", "HELLO.EX2", "MARK.EX2", "NOTES.APP"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, InstalledRootTest, ::testing::Values("KIVO_ROOT", "KIVO_ROOT="),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                             return std::string(param.param) == "KIVO_ROOT" ? "unset" : "empty";
+                         });
+
+TEST_F(InstallTest, KeepsTheRootTheCallerNames)
+{
+    work_.AddProgram("OWN.EX2");
+    ChildOutcome outcome = RunInstalled("KIVO_ROOT=" + work_.root());
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+    EXPECT_EQ(ButtonTexts(work_.ReadDump()), std::vector<std::string>{"OWN.EX2"});
+}
+
+// The command becomes the launcher itself, so the guard of another copy sees its name.
+TEST_F(InstallTest, TheStartedCommandIsFoundByTheGuard)
+{
+    std::vector<std::string> environment = work_.Environment("dump " + work_.dumpPath() + "\nwait 60000\n");
+    RunningProgram installed({Command()}, environment);
+    ASSERT_TRUE(WaitForFile(work_.dumpPath())) << "the installed launcher did not come up";
+    EXPECT_EQ(ReadFile("/proc/" + std::to_string(installed.pid()) + "/comm"), "LAUNCHER.EX2\n");
+
+    LauncherRun second;
+    ChildOutcome outcome = second.Run("");
+    EXPECT_EQ(outcome.output, "LAUNCHER.EX2: already has executed!\n");
+    EXPECT_EQ(outcome.exitStatus, 0);
+
+    installed.Signal(SIGTERM);
+    EXPECT_EQ(installed.Wait(10000).exitStatus, 0);
+}
+
+} // namespace
+} // namespace kivo::test
