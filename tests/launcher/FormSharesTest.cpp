@@ -2,6 +2,8 @@
 // per button, bound to that form, and the ring of shares that keeps it after the loop.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "core/ArrayList.h"
 #include "core/Delegate.h"
 #include "launcher/Catalogue.h"
@@ -22,6 +24,8 @@ Pointer<System::Kivo::Forms::Form>& ShownForm()
 
 TEST(FormSharesTest, EveryButtonHasOneHandlerBoundToTheFormThatTheHandlersKeep)
 {
+    // The stage asks for the screen; an unseen one serves wherever the test runs.
+    setenv("KIVO_DISPLAY", "headless", 1);
     Fake() = FakeOs();
     Fake().names = {"A.EX2", "B.ELF", "C.APP"};
     ConstructAppNames();
