@@ -160,10 +160,15 @@ bool Refill(Pool& pool, unsigned sizeClass)
     return true;
 }
 
+// Classes are counted in steps of 8 bytes; only the first, of 8 bytes, is not a multiple of 16, so
+// every larger block lies on a multiple of 16. A zero-byte request still gets a block of its own.
 unsigned ClassOf(size_t size)
 {
-    // A zero-byte request still gets a block of its own.
-    return static_cast<unsigned>(size == 0 ? 1 : (size + heapClassStep - 1) / heapClassStep);
+    constexpr size_t alignedStep = 16;
+    if (size <= heapClassStep) {
+        return 1;
+    }
+    return static_cast<unsigned>((size + alignedStep - 1) / alignedStep * (alignedStep / heapClassStep));
 }
 
 // A released block, else the next unused one of the pool's run, else null.
@@ -251,11 +256,12 @@ void* HeapAllocateAligned(size_t size, size_t alignment)
     if (alignment == 0 || (alignment & (alignment - 1)) != 0) {
         return nullptr;
     }
-    // A class whose size is a multiple of 16 has every block on a multiple of 16, and so has every
-    // block of the C library.
+    // Every block past 8 bytes lies on a multiple of 16, and so does every block of the C library.
     constexpr size_t pooledAlignment = 16;
     if (alignment <= pooledAlignment) {
-        return HeapAllocate(size <= heapLargestPooled ? (size + alignment - 1) & ~(alignment - 1) : size);
+        // Rounded up to the alignment, a request lands in a class aligned so; none is left at 0 bytes.
+        size_t atLeastOne = size == 0 ? 1 : size;
+        return HeapAllocate(size <= heapLargestPooled ? (atLeastOne + alignment - 1) & ~(alignment - 1) : size);
     }
     void* block = nullptr;
     if (posix_memalign(&block, alignment, size == 0 ? 1 : size) != 0) {

@@ -5,13 +5,13 @@
 
 namespace kivo {
 
-// Blocks up to this size come from the pools, in classes 8 bytes apart.
+// Blocks up to this size come from the pools: one class of 8 bytes, then classes 16 bytes apart.
 constexpr size_t heapLargestPooled = 1024;
 constexpr size_t heapClassStep = 8;
 
-// A block of at least `size` bytes, or null when memory has run out. It is aligned for any object of
-// that size, as operator new must be: to 16 bytes when the size is a multiple of 16, else to 8 at
-// least (an object's size is a multiple of its alignment).
+// A block of at least `size` bytes, or null when memory has run out. Past 8 bytes it is aligned to 16,
+// as compilers take operator new's blocks to be (they zero a 24-byte object with 16-byte aligned
+// stores); a block of 8 bytes or less holds no access that wide.
 void* HeapAllocate(size_t size);
 // A block aligned to `alignment` (a power of two), or null.
 void* HeapAllocateAligned(size_t size, size_t alignment);

@@ -35,9 +35,9 @@ TEST(HeapTest, EverySizeGetsTheClassAtItsBoundaryAlignedForItsObjects)
         size_t pooled;
     };
     const Case cases[] = {
-        {0, 8},     {1, 8},      {8, 8},       {9, 16},      {16, 16},    {17, 24},
-        {24, 24},   {25, 32},    {1016, 1016}, {1017, 1024}, {1024, 1024}, {1025, 0},
-        {65536, 0},
+        {0, 8},     {1, 8},      {8, 8},       {9, 16},      {16, 16},    {17, 32},
+        {24, 32},   {32, 32},    {33, 48},     {1008, 1008}, {1009, 1024}, {1024, 1024},
+        {1025, 0},  {65536, 0},
     };
     std::vector<unsigned char*> blocks;
     for (const Case& c : cases) {
@@ -45,8 +45,8 @@ TEST(HeapTest, EverySizeGetsTheClassAtItsBoundaryAlignedForItsObjects)
         auto* block = static_cast<unsigned char*>(HeapAllocate(c.size));
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(HeapPooledSize(block), c.pooled);
-        // Any object of the size: 16-byte alignment when the block's size allows it, 8 at least.
-        size_t alignment = c.pooled % 16 == 0 ? 16 : 8;
+        // 16-byte alignment past 8 bytes, as compiled code takes a new object to have.
+        size_t alignment = c.size <= 8 ? 8 : 16;
         EXPECT_EQ(Address(block) % alignment, 0u);
         blocks.push_back(block);
     }
@@ -79,8 +79,9 @@ TEST(HeapTest, AReleasedBlockServesItsClassAgainAndNoOther)
 // to its own class; a block held meanwhile keeps what it holds.
 TEST(HeapTest, NeighbouringClassesReleasedInAnyOrderEachGetTheirOwnBack)
 {
-    constexpr size_t small = 24;
-    constexpr size_t large = 32;
+    // Sizes that the test's own sets and traces do not use.
+    constexpr size_t small = 96;
+    constexpr size_t large = 112;
     const size_t sizes[] = {small, large, small, large};
     int order[] = {0, 1, 2, 3};
     do {
@@ -160,6 +161,12 @@ TEST(HeapTest, OverAlignedBlocksKeepTheirAlignment)
         void* block = HeapAllocateAligned(24, alignment);
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(Address(block) % alignment, 0u);
+        HeapRelease(block);
+    }
+    // Nothing asked for is still a block aligned as asked.
+    for (size_t size : {0u, 8u}) {
+        void* block = HeapAllocateAligned(size, 16);
+        EXPECT_EQ(Address(block) % 16, 0u) << size;
         HeapRelease(block);
     }
     EXPECT_EQ(HeapAllocateAligned(24, 48), nullptr);
