@@ -124,7 +124,7 @@ std::unique_ptr<Display> OpenX11Display(const char* displayName, std::string& re
     fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
     XSetErrorHandler(ReportProtocolError);
     XSetIOErrorHandler(EndOnLostConnection);
-    // Blocks SIGINT and SIGTERM now, so that one arriving before the first wait becomes a Quit.
+    // Blocks the stop signals now, so that one arriving before the first wait becomes a Quit.
     StopSignalDescriptor();
 
     connection.screen = DefaultScreen(connection.display);
