@@ -1,16 +1,13 @@
 // The display without a window system: windows kept as pixels and composed over a plain desktop.
 #include "hosted/headless/HeadlessDisplay.h"
 
-#include <poll.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "hosted/toolkit/StopSignals.h"
+#include "hosted/display/EventWait.h"
 
 namespace kivo {
 
@@ -73,14 +70,11 @@ public:
     // Nothing but a stop signal can happen here.
     bool WaitEvent(DisplayEvent& event, int32_t timeoutMs) override
     {
-        pollfd stop{StopSignalDescriptor(), POLLIN, 0};
-        int ready = poll(&stop, stop.fd >= 0 ? 1 : 0, timeoutMs < 0 ? -1 : timeoutMs);
-        if (ready > 0 && TakeStopSignal()) {
-            event = DisplayEvent{};
-            event.kind = DisplayEvent::Kind::Quit;
-            return true;
+        if (WaitFor(-1, 0, DeadlineAfter(timeoutMs)).why != Wake::Stop) {
+            return false;
         }
-        return false;
+        MakeQuit(event);
+        return true;
     }
 
     bool Screenshot(const char* path) override
@@ -88,6 +82,8 @@ public:
         const Canvas* screen = Compose();
         return screen != nullptr && WritePng(*screen, path);
     }
+
+    bool Seen() const override { return false; }
 
     const Canvas* Compose()
     {
@@ -161,11 +157,6 @@ std::unique_ptr<Display> OpenHeadlessDisplay()
 std::unique_ptr<Display> OpenHeadlessDisplay(ScreenSize size)
 {
     return std::unique_ptr<Display>(new (std::nothrow) HeadlessDisplay(size));
-}
-
-bool IsHeadlessDisplay(const Display& display)
-{
-    return dynamic_cast<const HeadlessDisplay*>(&display) != nullptr;
 }
 
 const Canvas* ComposeHeadlessScreen(Display& display)

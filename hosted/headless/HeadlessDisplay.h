@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "hosted/display/Display.h"
 #include "hosted/render/Canvas.h"
-#include "hosted/toolkit/Display.h"
 
 namespace kivo {
 
@@ -19,9 +19,6 @@ struct ScreenSize {
 
 // A screen of the given size, for tests.
 std::unique_ptr<Display> OpenHeadlessDisplay(ScreenSize size);
-
-// Whether `display` is the headless one, which nobody sees.
-bool IsHeadlessDisplay(const Display& display);
 
 // What a KIVO_SCREEN value asks for; 1024x768 when it is null or not "WxH" with both from 1 to 16384.
 ScreenSize ParseScreenSize(const char* value);

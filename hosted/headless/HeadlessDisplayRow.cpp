@@ -1,6 +1,6 @@
 // The headless display's row in the toolkit's choice: used only when KIVO_DISPLAY=headless asks for it.
+#include "hosted/display/DisplayRow.h"
 #include "hosted/headless/HeadlessDisplay.h"
-#include "hosted/toolkit/DisplayChoice.h"
 
 namespace kivo {
 

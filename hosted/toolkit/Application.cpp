@@ -1,9 +1,9 @@
 // The toolkit's application object: set-up, the event loop, and tear-down.
 #include "platform/Application.h"
 
+#include "hosted/display/StopSignals.h"
 #include "hosted/toolkit/EventLoop.h"
 #include "hosted/toolkit/StandardStreams.h"
-#include "hosted/toolkit/StopSignals.h"
 #include "hosted/toolkit/ToolkitSession.h"
 
 namespace System::Kivo::Forms {

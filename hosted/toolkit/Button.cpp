@@ -4,8 +4,8 @@
 #include <new>
 
 #include "hosted/toolkit/Focus.h"
-#include "hosted/toolkit/FormPainter.h"
 #include "hosted/toolkit/FormWindow.h"
+#include "hosted/toolkit/PartPainter.h"
 #include "hosted/toolkit/ToolkitAccess.h"
 
 namespace System::Kivo::Forms {

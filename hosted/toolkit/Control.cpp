@@ -5,11 +5,11 @@
 #include <new>
 
 #include "hosted/toolkit/Focus.h"
-#include "hosted/toolkit/FormPainter.h"
 #include "hosted/toolkit/FormWindow.h"
 #include "hosted/toolkit/FrameMetrics.h"
 #include "hosted/toolkit/Graphics.h"
 #include "hosted/toolkit/Messages.h"
+#include "hosted/toolkit/PartPainter.h"
 #include "hosted/toolkit/ToolkitAccess.h"
 
 namespace System::Kivo::Forms {

@@ -4,13 +4,12 @@
 #include <cstdio>
 #include <new>
 
+#include "hosted/display/StopSignals.h"
 #include "hosted/toolkit/DeviceScale.h"
 #include "hosted/toolkit/Messages.h"
-#include "hosted/toolkit/ScriptPlayer.h"
-#include "hosted/toolkit/StopSignals.h"
 #include "hosted/toolkit/ToolkitAccess.h"
-#include "hosted/toolkit/TreeDump.h"
-#include "hosted/toolkit/WholeFile.h"
+#include "hosted/toolkit/script/EndOfRunFiles.h"
+#include "hosted/toolkit/script/ScriptPlayer.h"
 
 namespace kivo {
 
@@ -63,17 +62,6 @@ Keys ToKeys(Key key)
         return Keys::End;
     default:
         return Keys::None;
-    }
-}
-
-void WriteEndFiles(FormWindow& window, Display& display, const ToolkitSettings& settings)
-{
-    window.Repaint();
-    if (!settings.screenshot.empty() && !SaveScreenshot(display, settings.screenshot.c_str())) {
-        fprintf(stderr, "kivo: cannot write the screenshot \"%s\"\n", settings.screenshot.c_str());
-    }
-    if (!settings.dump.empty() && !WriteTreeDump(window.form(), settings.dump.c_str())) {
-        fprintf(stderr, "kivo: cannot write the dump \"%s\"\n", settings.dump.c_str());
     }
 }
 
@@ -150,11 +138,6 @@ void EventLoop::SendClose()
     window_.form().WndProc(kMessageClose, Pointer<System::EventArgs>(new (std::nothrow) System::EventArgs()));
 }
 
-bool SaveScreenshot(Display& display, const char* path)
-{
-    return WriteWholeFile(path, [&display](const char* temporaryPath) { return display.Screenshot(temporaryPath); });
-}
-
 void RunForm(System::Kivo::Forms::Form& form, ToolkitSession& session)
 {
     Display& display = session.DisplayOrExit();
@@ -188,7 +171,7 @@ void RunForm(System::Kivo::Forms::Form& form, ToolkitSession& session)
                 window->Repaint();
             }
         }
-        WriteEndFiles(*window, display, settings);
+        WriteEndOfRunFiles(*window, display, settings);
         form.WndProc(kMessageDeactivate, Pointer<System::EventArgs>(new (std::nothrow) System::EventArgs()));
     }
     window->SetRunning(false);

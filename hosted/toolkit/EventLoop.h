@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "hosted/toolkit/Display.h"
+#include "hosted/display/Display.h"
 #include "hosted/toolkit/FormWindow.h"
 #include "hosted/toolkit/ToolkitSession.h"
 #include "platform/EventArgs.h"
@@ -39,9 +39,6 @@ private:
     Display& display_;
     bool stopped_ = false;
 };
-
-// Writes what the display's screen shows as PNG, whole or not at all (WholeFile.h).
-bool SaveScreenshot(Display& display, const char* path);
 
 // Shows the form and delivers its events until it closes, a stop signal comes, or the event script
 // ends; then writes the screenshot and the dump the settings ask for and lets go of the window.

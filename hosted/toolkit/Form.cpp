@@ -5,9 +5,9 @@
 #include <new>
 
 #include "hosted/toolkit/ControlCollection.h"
-#include "hosted/toolkit/FormPainter.h"
 #include "hosted/toolkit/FormWindow.h"
 #include "hosted/toolkit/FrameMetrics.h"
+#include "hosted/toolkit/PartPainter.h"
 #include "hosted/toolkit/ToolkitAccess.h"
 #include "hosted/toolkit/ToolkitSession.h"
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "hosted/display/Display.h"
 #include "hosted/render/Canvas.h"
-#include "hosted/toolkit/Display.h"
-#include "hosted/toolkit/FormPainter.h"
+#include "hosted/toolkit/PartPainter.h"
 #include "platform/Form.h"
 
 namespace kivo {

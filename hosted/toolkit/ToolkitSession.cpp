@@ -6,7 +6,6 @@
 #include <new>
 #include <utility>
 
-#include "hosted/headless/HeadlessDisplay.h"
 #include "hosted/toolkit/DeviceScale.h"
 #include "hosted/toolkit/DisplayChoice.h"
 
@@ -41,8 +40,8 @@ Display& ToolkitSession::DisplayOrExit()
     display_ = std::move(choice.display);
     scale_ = ScaleFor(display_->Scale());
     // A program started from an unseen launcher must not wait unseen for input that never comes:
-    // it runs an empty script, shows one frame and ends.
-    if (IsHeadlessDisplay(*display_)) {
+    // it inherits an empty script, shows one frame and ends.
+    if (!display_->Seen()) {
         setenv("KIVO_EVENTS", "/dev/null", 1);
     }
     return *display_;

@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "hosted/display/Display.h"
 #include "hosted/render/Canvas.h"
-#include "hosted/toolkit/Display.h"
-#include "hosted/toolkit/ToolkitSettings.h"
+#include "hosted/toolkit/script/ToolkitSettings.h"
 
 namespace kivo {
 

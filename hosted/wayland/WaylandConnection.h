@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "hosted/toolkit/Display.h"
+#include "hosted/display/Display.h"
 #include "hosted/wayland/WaylandInput.h"
 
 struct wl_compositor;

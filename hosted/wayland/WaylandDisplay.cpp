@@ -1,16 +1,17 @@
 // The toolkit's display on a Wayland compositor: the connection, the screen and the event loop's wait.
+#include "hosted/wayland/WaylandDisplay.h"
+
 #include <fcntl.h>
 #include <poll.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <new>
 
 #include <wayland-client.h>
 
-#include "hosted/toolkit/DisplayChoice.h"
-#include "hosted/toolkit/StopSignals.h"
+#include "hosted/display/EventWait.h"
+#include "hosted/display/StopSignals.h"
 #include "hosted/wayland/WaylandConnection.h"
 #include "hosted/wayland/WaylandWindow.h"
 
@@ -49,22 +50,20 @@ public:
     bool Screenshot(const char*) override { return false; }
 
 private:
-    // Reads what the compositor sent, waiting at most waitMs (-1: without limit).
-    void Read(int stop, int waitMs);
+    // Reads what the compositor sent, waiting at most until deadlineMs (-1: without limit). False
+    // when a stop signal came instead.
+    bool Read(int64_t deadlineMs);
 
     std::unique_ptr<WaylandConnection> connection_;
 };
 
 bool WaylandDisplay::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
 {
-    int64_t deadline = timeoutMs < 0 ? -1 : MonotonicMs() + timeoutMs;
-    int stop = StopSignalDescriptor();
+    int64_t deadline = DeadlineAfter(timeoutMs);
     wl_display* display = connection_->display;
     bool read = false;
     for (;;) {
-        if (stop >= 0 && TakeStopSignal()) {
-            event = DisplayEvent{};
-            event.kind = DisplayEvent::Kind::Quit;
+        if (TakeStop(event)) {
             return true;
         }
         connection_->input.Repeat(MonotonicMs());
@@ -76,9 +75,8 @@ bool WaylandDisplay::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
             connection_->events.pop_front();
             return true;
         }
-        int64_t now = MonotonicMs();
         // Even without time to wait, what has come is read once.
-        if (deadline >= 0 && now >= deadline && read) {
+        if (deadline >= 0 && MonotonicMs() >= deadline && read) {
             return false;
         }
         int64_t until = deadline;
@@ -86,12 +84,15 @@ bool WaylandDisplay::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
         if (repeat >= 0 && (until < 0 || repeat < until)) {
             until = repeat;
         }
-        Read(stop, until < 0 ? -1 : static_cast<int>(std::max<int64_t>(0, until - now)));
+        if (!Read(until)) {
+            MakeQuit(event);
+            return true;
+        }
         read = true;
     }
 }
 
-void WaylandDisplay::Read(int stop, int waitMs)
+bool WaylandDisplay::Read(int64_t deadlineMs)
 {
     wl_display* display = connection_->display;
     while (wl_display_prepare_read(display) != 0) {
@@ -108,22 +109,23 @@ void WaylandDisplay::Read(int stop, int waitMs)
         }
         wanted |= POLLOUT;
     }
-    pollfd fds[2] = {{wl_display_get_fd(display), wanted, 0}, {stop, POLLIN, 0}};
-    int ready = poll(fds, stop >= 0 ? 2 : 1, waitMs);
-    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+    WakeUp woken = WaitFor(wl_display_get_fd(display), wanted, deadlineMs);
+    if (woken.why == Wake::Ready && (woken.shown & (POLLIN | POLLHUP | POLLERR)) != 0) {
         // A closed socket reads as an error here.
         if (wl_display_read_events(display) < 0) {
             EndOnLostConnection(display);
         }
-        return;
+        return true;
     }
     wl_display_cancel_read(display);
-    if (ready < 0 && errno != EINTR) {
+    if (woken.why == Wake::Failed) {
         EndOnLostConnection(display);
     }
+    return woken.why != Wake::Stop;
 }
 
-// Opens the display on the compositor `named` names.
+} // namespace
+
 DisplayOpening OpenWaylandDisplay(const char* named, bool mayGiveWay)
 {
     DisplayOpening opening;
@@ -173,9 +175,5 @@ DisplayOpening OpenWaylandDisplay(const char* named, bool mayGiveWay)
     }
     return opening;
 }
-
-} // namespace
-
-const DisplayRow kWaylandDisplayRow{"wayland", "WAYLAND_DISPLAY", OpenWaylandDisplay};
 
 } // namespace kivo

@@ -1,7 +1,6 @@
 // The seat: pointer and keyboard events on the display's windows, as the toolkit's display events.
 #include "hosted/wayland/WaylandInput.h"
 
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 
 #include <wayland-client.h>
 
+#include "hosted/display/EventWait.h"
 #include "hosted/wayland/WaylandConnection.h"
 #include "hosted/wayland/WaylandWindow.h"
 
@@ -110,13 +110,6 @@ int32_t DevicePixel(int32_t fixed, int32_t scale)
 }
 
 } // namespace
-
-int64_t MonotonicMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 WaylandInput::~WaylandInput()
 {

@@ -68,6 +68,4 @@ private:
     int64_t repeatAtMs_ = -1;
 };
 
-int64_t MonotonicMs();
-
 } // namespace kivo

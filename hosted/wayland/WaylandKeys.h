@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "hosted/toolkit/Display.h"
+#include "hosted/display/Display.h"
 
 struct xkb_context;
 struct xkb_keymap;

@@ -3,13 +3,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 
-#include "hosted/toolkit/StopSignals.h"
+#include "hosted/display/EventWait.h"
+#include "hosted/display/StopSignals.h"
 #include "hosted/x11/X11Connection.h"
 #include "hosted/x11/X11Events.h"
 #include "hosted/x11/X11Monitors.h"
@@ -19,13 +18,6 @@
 
 namespace kivo {
 namespace {
-
-int64_t NowMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 // A refused request is told and the program goes on; what it asked for is then simply missing.
 int ReportProtocolError(::Display* display, XErrorEvent* error)
@@ -77,12 +69,9 @@ private:
 
 bool X11Display::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
 {
-    int64_t deadline = timeoutMs < 0 ? -1 : NowMs() + timeoutMs;
-    int stop = StopSignalDescriptor();
+    int64_t deadline = DeadlineAfter(timeoutMs);
     for (;;) {
-        if (stop >= 0 && TakeStopSignal()) {
-            event = DisplayEvent{};
-            event.kind = DisplayEvent::Kind::Quit;
+        if (TakeStop(event)) {
             return true;
         }
         // XPending also sends what is buffered, so the server has every request before the wait.
@@ -93,17 +82,16 @@ bool X11Display::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
                 return true;
             }
         }
-        int wait = -1;
-        if (deadline >= 0) {
-            int64_t left = deadline - NowMs();
-            if (left <= 0) {
-                return false;
-            }
-            wait = static_cast<int>(left);
+        if (deadline >= 0 && MonotonicMs() >= deadline) {
+            return false;
         }
-        pollfd fds[2] = {{ConnectionNumber(connection_.display), POLLIN, 0}, {stop, POLLIN, 0}};
         // A closed connection shows as readable; the XPending above then ends the process.
-        if (poll(fds, stop >= 0 ? 2 : 1, wait) < 0 && errno != EINTR) {
+        WakeUp woken = WaitFor(ConnectionNumber(connection_.display), POLLIN, deadline);
+        if (woken.why == Wake::Stop) {
+            MakeQuit(event);
+            return true;
+        }
+        if (woken.why == Wake::Failed) {
             return false;
         }
     }

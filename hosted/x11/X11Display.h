@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "hosted/toolkit/Display.h"
+#include "hosted/display/Display.h"
 
 namespace kivo {
 

@@ -1,5 +1,5 @@
 // The X11 display's row in the toolkit's choice: KIVO_DISPLAY=x11, or DISPLAY set.
-#include "hosted/toolkit/DisplayChoice.h"
+#include "hosted/display/DisplayRow.h"
 #include "hosted/x11/X11Display.h"
 
 namespace kivo {

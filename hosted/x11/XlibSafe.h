@@ -1,7 +1,7 @@
 // Xlib for the X11 display, included after the toolkit names that its macros (None, Expose) would spoil.
 #pragma once
 
-#include "hosted/toolkit/Display.h"
+#include "hosted/display/Display.h"
 
 namespace kivo {
 

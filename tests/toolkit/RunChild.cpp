@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "core/Delegate.h"
-#include "hosted/toolkit/StopSignals.h"
+#include "hosted/display/StopSignals.h"
 #include "hosted/toolkit/TextUtf8.h"
 #include "platform/Application.h"
 #include "platform/Button.h"

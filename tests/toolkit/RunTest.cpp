@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "hosted/toolkit/StopSignals.h"
+#include "hosted/display/StopSignals.h"
 #include "platform/Application.h"
 #include "platform/Screen.h"
 #include "tests/support/TempDir.h"

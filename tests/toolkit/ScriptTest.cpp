@@ -9,8 +9,8 @@
 #include <chrono>
 #include <string>
 
-#include "hosted/toolkit/EventScript.h"
 #include "hosted/toolkit/FrameMetrics.h"
+#include "hosted/toolkit/script/EventScript.h"
 #include "tests/support/TempDir.h"
 #include "tests/toolkit/RunChild.h"
 

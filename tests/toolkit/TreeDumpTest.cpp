@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "hosted/toolkit/TreeDump.h"
+#include "hosted/toolkit/script/TreeDump.h"
 #include "platform/Button.h"
 #include "platform/Form.h"
 #include "tests/support/TempDir.h"

@@ -20,7 +20,7 @@
 namespace kivo::test {
 namespace {
 
-class ProgramStart : public ::testing::Test {
+class ExecuteFile : public ::testing::Test {
 protected:
     // Starts `kivoPath` from a child working in work_, with KIVO_PROBE_OUT set to report_; the
     // child prints 1 when the start succeeded, 0 when not.
@@ -41,7 +41,7 @@ protected:
     std::string report_ = root_.path() + "/report";
 };
 
-TEST_F(ProgramStart, RunsAFileWhoseNameHoldsShellSyntaxAsThatFileAlone)
+TEST_F(ExecuteFile, RunsAFileWhoseNameHoldsShellSyntaxAsThatFileAlone)
 {
     const std::string names[] = {"A;touch PWNED.EX2", "$(touch PWNED).EX2", "a b'c\".EX2", "`touch PWNED`.EX2",
                                  "A|touch PWNED&.EX2", "-n.EX2"};
@@ -61,7 +61,7 @@ TEST_F(ProgramStart, RunsAFileWhoseNameHoldsShellSyntaxAsThatFileAlone)
     }
 }
 
-TEST_F(ProgramStart, GivesTheProgramOnlyStandardDescriptorsAndCleanSignals)
+TEST_F(ExecuteFile, GivesTheProgramOnlyStandardDescriptorsAndCleanSignals)
 {
     InstallProbe(root_.dir(), "APPS/KIVOFRMS/PROBE.EX2");
     ChildOutcome outcome = RunInChild([&] {
@@ -92,7 +92,7 @@ TEST_F(ProgramStart, GivesTheProgramOnlyStandardDescriptorsAndCleanSignals)
     EXPECT_EQ(ignored, 0u) << report["sigign"];
 }
 
-TEST_F(ProgramStart, OutlivesTheStarterInASessionOfItsOwn)
+TEST_F(ExecuteFile, OutlivesTheStarterInASessionOfItsOwn)
 {
     InstallProbe(root_.dir(), "APPS/KIVOFRMS/PROBE.EX2");
     ChildOutcome outcome = RunInChild([&] {
@@ -116,7 +116,7 @@ TEST_F(ProgramStart, OutlivesTheStarterInASessionOfItsOwn)
     EXPECT_NE(report["ppid"], std::to_string(starter));
 }
 
-TEST_F(ProgramStart, LeavesNoZombieAfterManyStarts)
+TEST_F(ExecuteFile, LeavesNoZombieAfterManyStarts)
 {
     InstallProbe(root_.dir(), "APPS/KIVOFRMS/SHORT.EX2");
     ChildOutcome outcome = RunInChild([] {
@@ -140,7 +140,7 @@ TEST_F(ProgramStart, LeavesNoZombieAfterManyStarts)
     EXPECT_EQ(outcome.output, "started=200 left=0\n");
 }
 
-TEST_F(ProgramStart, ReportsWhatCannotBeStarted)
+TEST_F(ExecuteFile, ReportsWhatCannotBeStarted)
 {
     root_.dir().WriteFile("APPS/KIVOFRMS/TEXT.EX2", "not a program\n", 0755);
     root_.dir().WriteFile("APPS/KIVOFRMS/PLAIN.EX2", "", 0644);

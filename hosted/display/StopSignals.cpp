@@ -1,5 +1,5 @@
 // The stop signals SIGINT, SIGTERM and SIGHUP: status 0 wherever they come, a descriptor in the loop.
-#include "hosted/toolkit/StopSignals.h"
+#include "hosted/display/StopSignals.h"
 
 #include <signal.h>
 #include <sys/signalfd.h>

@@ -1,13 +1,14 @@
 // Plays the event script into the event loop, drawing the window again after every command.
-#include "hosted/toolkit/ScriptPlayer.h"
+#include "hosted/toolkit/script/ScriptPlayer.h"
 
-#include <chrono>
 #include <cstdio>
 
-#include "hosted/toolkit/EventScript.h"
+#include "hosted/display/EventWait.h"
 #include "hosted/toolkit/FrameMetrics.h"
 #include "hosted/toolkit/Messages.h"
-#include "hosted/toolkit/TreeDump.h"
+#include "hosted/toolkit/script/EndOfRunFiles.h"
+#include "hosted/toolkit/script/EventScript.h"
+#include "hosted/toolkit/script/TreeDump.h"
 #include "platform/String.h"
 
 namespace kivo {
@@ -76,10 +77,9 @@ void Player::Click(const std::string& text, int lineNumber)
 
 void Player::Wait(int32_t milliseconds)
 {
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    int64_t deadline = MonotonicMs() + milliseconds;
     while (!loop_.Ended()) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        int64_t left = deadline - MonotonicMs();
         if (left <= 0) {
             return;
         }

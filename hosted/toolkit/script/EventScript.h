@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "hosted/toolkit/Display.h"
+#include "hosted/display/Display.h"
 
 namespace kivo {
 

@@ -1,5 +1,5 @@
 // Files written whole or not at all: a temporary file beside the target, renamed over it when complete.
-#include "hosted/toolkit/WholeFile.h"
+#include "hosted/toolkit/script/WholeFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

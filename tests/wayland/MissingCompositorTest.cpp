@@ -23,7 +23,7 @@ struct ChoiceCase {
     std::string errors;
 };
 
-TEST(DisplayChoiceTest, ACompositorThatIsNotThereEndsTheStart)
+TEST(MissingCompositorTest, ACompositorThatIsNotThereEndsTheStart)
 {
     TempDir runtime;
     const std::string line = "kivo: cannot open the wayland display \"kivo-no-compositor\": no compositor answers there\n";

@@ -1,5 +1,5 @@
 // How the toolkit's parts look: the frame of a form, its client area, buttons and plain controls.
-#include "hosted/toolkit/FormPainter.h"
+#include "hosted/toolkit/PartPainter.h"
 
 #include <algorithm>
 

@@ -59,6 +59,8 @@ public:
     virtual bool WaitEvent(DisplayEvent& event, int32_t timeoutMs) = 0;
     // Writes what the screen shows as PNG; false when it cannot.
     virtual bool Screenshot(const char* path) = 0;
+    // False for a screen that nobody sees (the headless one): nobody gives its windows input.
+    virtual bool Seen() const { return true; }
 };
 
 } // namespace kivo

@@ -1,5 +1,5 @@
 // The toolkit's settings, read from the environment once at Application::Initialize.
-#include "hosted/toolkit/ToolkitSettings.h"
+#include "hosted/toolkit/script/ToolkitSettings.h"
 
 #include <cstdlib>
 

@@ -1,12 +1,12 @@
 // The control tree as text, one line per control, for tests and for looking at a run afterwards.
-#include "hosted/toolkit/TreeDump.h"
+#include "hosted/toolkit/script/TreeDump.h"
 
 #include <charconv>
 #include <string>
 
 #include "hosted/toolkit/TextUtf8.h"
 #include "hosted/toolkit/ToolkitAccess.h"
-#include "hosted/toolkit/WholeFile.h"
+#include "hosted/toolkit/script/WholeFile.h"
 
 namespace kivo {
 

@@ -1,5 +1,5 @@
 // The event script: input and checks played into the event loop, one command per line.
-#include "hosted/toolkit/EventScript.h"
+#include "hosted/toolkit/script/EventScript.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +10,7 @@
 #include <charconv>
 #include <vector>
 
-#include "hosted/toolkit/StopSignals.h"
+#include "hosted/display/EventWait.h"
 
 namespace kivo {
 
@@ -218,23 +218,15 @@ bool ScriptReader::Open(const std::string& source)
 // no writer has opened yet is waited for like one that has nothing to say yet.
 bool ScriptReader::Fill()
 {
-    int stop = StopSignalDescriptor();
     char chunk[kReadChunk];
     while (true) {
-        pollfd fds[2] = {{fd_, POLLIN, 0}, {stop, POLLIN, 0}};
-        int ready = poll(fds, stop >= 0 ? 2 : 1, -1);
-        if (ready < 0 && errno == EINTR) {
-            continue;
-        }
-        if (ready < 0) {
-            atEnd_ = true;
-            return true;
-        }
-        if ((fds[1].revents & POLLIN) != 0 && TakeStopSignal()) {
+        WakeUp woken = WaitFor(fd_, POLLIN, -1);
+        if (woken.why == Wake::Stop) {
             return false;
         }
-        if (fds[0].revents == 0) {
-            continue;
+        if (woken.why != Wake::Ready) {
+            atEnd_ = true;
+            return true;
         }
         ssize_t got = read(fd_, chunk, sizeof chunk);
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) {

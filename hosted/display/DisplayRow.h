@@ -1,0 +1,37 @@
+// A display's row in the toolkit's choice: its name, the variable that names its server, and how it
+// is opened.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "hosted/display/Display.h"
+
+namespace kivo {
+
+// What opening a display gave: the display, or why not.
+struct DisplayOpening {
+    std::unique_ptr<Display> display;
+    std::string reason;
+    // Not opened, and no error: the next display the environment names is tried instead (a Wayland
+    // compositor that cannot place windows gives way to its X server).
+    bool givesWay = false;
+};
+
+struct DisplayRow {
+    // What KIVO_DISPLAY calls it.
+    const char* name;
+    // The environment variable that names a server of this kind (DISPLAY for X11); null for a display
+    // that is used only when asked for.
+    const char* environment;
+    // Opens it; `named` is the variable's value, null when unset. `mayGiveWay`: a later row's variable
+    // is set, so the display may give way to it instead of making do.
+    DisplayOpening (*open)(const char* named, bool mayGiveWay);
+};
+
+// The rows of the displays; CMake puts a row in the toolkit's table only where its display is built.
+extern const DisplayRow kWaylandDisplayRow;
+extern const DisplayRow kX11DisplayRow;
+extern const DisplayRow kHeadlessDisplayRow;
+
+} // namespace kivo

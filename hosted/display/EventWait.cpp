@@ -1,0 +1,70 @@
+// The one wait of every event loop: a descriptor, the stop signals and a deadline, on one clock.
+#include "hosted/display/EventWait.h"
+
+#include <poll.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "hosted/display/StopSignals.h"
+
+namespace kivo {
+
+int64_t MonotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+int64_t DeadlineAfter(int32_t timeoutMs)
+{
+    return timeoutMs < 0 ? -1 : MonotonicMs() + timeoutMs;
+}
+
+WakeUp WaitFor(int fd, short events, int64_t deadlineMs)
+{
+    // poll passes over a negative descriptor, so a missing one costs nothing.
+    int stop = StopSignalDescriptor();
+    for (;;) {
+        int waitMs = -1;
+        if (deadlineMs >= 0) {
+            waitMs = static_cast<int>(std::clamp<int64_t>(deadlineMs - MonotonicMs(), 0, INT32_MAX));
+        }
+        pollfd fds[2] = {{stop, POLLIN, 0}, {fd, events, 0}};
+        int ready = poll(fds, 2, waitMs);
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        if (ready < 0) {
+            return WakeUp{Wake::Failed, 0};
+        }
+        if ((fds[0].revents & POLLIN) != 0 && TakeStopSignal()) {
+            return WakeUp{Wake::Stop, 0};
+        }
+        if (fds[1].revents != 0) {
+            return WakeUp{Wake::Ready, fds[1].revents};
+        }
+        if (ready == 0) {
+            return WakeUp{Wake::Timeout, 0};
+        }
+    }
+}
+
+void MakeQuit(DisplayEvent& event)
+{
+    event = DisplayEvent{};
+    event.kind = DisplayEvent::Kind::Quit;
+}
+
+bool TakeStop(DisplayEvent& event)
+{
+    if (!TakeStopSignal()) {
+        return false;
+    }
+    MakeQuit(event);
+    return true;
+}
+
+} // namespace kivo

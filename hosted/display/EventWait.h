@@ -1,0 +1,35 @@
+// The one wait of every event loop: a descriptor, the stop signals and a deadline, on one clock.
+#pragma once
+
+#include <cstdint>
+
+#include "hosted/display/Display.h"
+
+namespace kivo {
+
+// CLOCK_MONOTONIC in milliseconds: the clock of every deadline here.
+int64_t MonotonicMs();
+
+// The deadline timeoutMs from now; -1 (none) for a negative timeout.
+int64_t DeadlineAfter(int32_t timeoutMs);
+
+enum class Wake { Ready, Stop, Timeout, Failed };
+
+struct WakeUp {
+    Wake why = Wake::Timeout;
+    // What the descriptor showed (poll's revents), for Ready.
+    short shown = 0;
+};
+
+// Waits until `fd` (-1: none) shows one of `events` (or a hang-up or error), a stop signal comes
+// (Stop; the signal is taken), or deadlineMs passes (-1: never). What is there is looked at once even
+// when the deadline has passed; an interrupted wait goes on for the time left.
+WakeUp WaitFor(int fd, short events, int64_t deadlineMs);
+
+// Makes `event` the Quit of a stop signal.
+void MakeQuit(DisplayEvent& event);
+
+// True, with `event` made Quit, when a stop signal is pending; the signal is taken.
+bool TakeStop(DisplayEvent& event);
+
+} // namespace kivo

@@ -1,0 +1,110 @@
+// The one wait of the event loops: what wakes it, what it reports, and that it keeps its deadline.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "hosted/display/EventWait.h"
+#include "hosted/display/StopSignals.h"
+
+namespace kivo {
+namespace {
+
+class Pipe {
+public:
+    Pipe() { EXPECT_EQ(pipe(fds_), 0); }
+    ~Pipe()
+    {
+        CloseWriter();
+        close(fds_[0]);
+    }
+    int reader() const { return fds_[0]; }
+    void Write() { EXPECT_EQ(write(fds_[1], "x", 1), 1); }
+    void CloseWriter()
+    {
+        if (fds_[1] >= 0) {
+            close(fds_[1]);
+            fds_[1] = -1;
+        }
+    }
+
+private:
+    int fds_[2] = {-1, -1};
+};
+
+struct DescriptorCase {
+    const char* name;
+    void (*prepare)(Pipe& pipe);
+    // Milliseconds from now; negative: already past.
+    int deadlineFromNow;
+    Wake why;
+    short shown;
+};
+
+class EventWaitDescriptor : public ::testing::TestWithParam<DescriptorCase> {};
+
+TEST_P(EventWaitDescriptor, ReportsWhatTheDescriptorShows)
+{
+    const DescriptorCase& c = GetParam();
+    Pipe pipe;
+    c.prepare(pipe);
+    WakeUp woken = WaitFor(pipe.reader(), POLLIN, MonotonicMs() + c.deadlineFromNow);
+    EXPECT_EQ(woken.why, c.why);
+    EXPECT_EQ(woken.shown & c.shown, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EventWaitDescriptor,
+    ::testing::Values(DescriptorCase{"Data", [](Pipe& p) { p.Write(); }, 1000, Wake::Ready, POLLIN},
+        DescriptorCase{"WriterGone", [](Pipe& p) { p.CloseWriter(); }, 1000, Wake::Ready, POLLHUP},
+        DescriptorCase{"Nothing", [](Pipe&) {}, 20, Wake::Timeout, 0},
+        // What is there is looked at even when no time is left.
+        DescriptorCase{"DataPastTheDeadline", [](Pipe& p) { p.Write(); }, -5, Wake::Ready, POLLIN}),
+    [](const ::testing::TestParamInfo<DescriptorCase>& param) { return std::string(param.param.name); });
+
+TEST(EventWait, AStopSignalWinsOverAReadyDescriptorAndIsTaken)
+{
+    ASSERT_GE(StopSignalDescriptor(), 0);
+    Pipe pipe;
+    pipe.Write();
+    ASSERT_EQ(raise(SIGTERM), 0);
+    EXPECT_EQ(WaitFor(pipe.reader(), POLLIN, -1).why, Wake::Stop);
+    EXPECT_FALSE(TakeStopSignal());
+    EXPECT_EQ(WaitFor(pipe.reader(), POLLIN, -1).why, Wake::Ready);
+}
+
+TEST(EventWait, TakeStopMakesTheQuitOnlyWhenASignalIsPending)
+{
+    ASSERT_GE(StopSignalDescriptor(), 0);
+    DisplayEvent event;
+    event.kind = DisplayEvent::Kind::KeyDown;
+    EXPECT_FALSE(TakeStop(event));
+    EXPECT_EQ(event.kind, DisplayEvent::Kind::KeyDown);
+    ASSERT_EQ(raise(SIGHUP), 0);
+    EXPECT_TRUE(TakeStop(event));
+    EXPECT_EQ(event.kind, DisplayEvent::Kind::Quit);
+}
+
+// A signal that is no stop signal interrupts poll; the wait still lasts until its deadline.
+TEST(EventWait, AnInterruptedWaitGoesOnForTheTimeLeft)
+{
+    struct sigaction action{};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGALRM, &action, nullptr), 0);
+    itimerval timer{};
+    timer.it_value.tv_usec = 10 * 1000;
+    ASSERT_EQ(setitimer(ITIMER_REAL, &timer, nullptr), 0);
+
+    Pipe pipe;
+    int64_t deadline = MonotonicMs() + 80;
+    EXPECT_EQ(WaitFor(pipe.reader(), POLLIN, deadline).why, Wake::Timeout);
+    EXPECT_GE(MonotonicMs(), deadline);
+    signal(SIGALRM, SIG_DFL);
+}
+
+} // namespace
+} // namespace kivo
