@@ -24,29 +24,32 @@ struct Sample {
     bool ok = false;
 };
 
-// Runs the program with its output to /dev/null and returns its wall time and peak resident size.
-Sample RunOnce(const std::vector<std::string>& argv, const std::vector<std::string>& environment)
+// Runs the program and returns its wall time and peak resident size. A run counts only when it ends
+// with status 0 and, where its output is captured, prints nothing: a launcher that finds another copy
+// running says so and ends at once, which is no start at all.
+Sample RunOnce(const std::vector<std::string>& argv, const std::vector<std::string>& environment, ChildOutput output)
 {
     Sample sample;
-    ChildProcess program(argv, environment, {ChildOutput::Discarded, "", ""});
+    ChildProcess program(argv, environment, {output, "", ""});
     if (!program.started()) {
         return sample;
     }
     kivo::test::ChildOutcome outcome = program.Wait(60000);
     sample.milliseconds = NowMs() - program.startMs();
     sample.peakKib = outcome.peakKiB;
-    sample.ok = outcome.exitStatus == 0;
+    sample.ok = outcome.exitStatus == 0 && outcome.output.empty() && outcome.errors.empty();
     return sample;
 }
 
 // The median time and the largest peak of several runs.
-Sample Measure(const std::vector<std::string>& argv, const std::vector<std::string>& environment, int runs)
+Sample Measure(const std::vector<std::string>& argv, const std::vector<std::string>& environment, int runs,
+               ChildOutput output)
 {
     std::vector<double> times;
     Sample result;
     result.ok = true;
     for (int i = 0; i < runs; ++i) {
-        Sample one = RunOnce(argv, environment);
+        Sample one = RunOnce(argv, environment, output);
         result.ok = result.ok && one.ok;
         times.push_back(one.milliseconds);
         result.peakKib = std::max(result.peakKib, one.peakKib);
@@ -105,9 +108,10 @@ int main(int argc, char** argv)
             Row row;
             row.programs = sizes[i];
             int runs = row.programs >= 100000 ? 7 : 21;
-            row.small = Measure({launcher}, LauncherEnvironment(*roots[i], smallScreen), runs);
-            Sample large = Measure({launcher}, LauncherEnvironment(*roots[i], largeScreen), 3);
-            row.list = Measure({"ls", "-f", roots[i]->apps()}, {"LC_ALL=C"}, runs);
+            row.small = Measure({launcher}, LauncherEnvironment(*roots[i], smallScreen), runs, ChildOutput::Captured);
+            Sample large = Measure({launcher}, LauncherEnvironment(*roots[i], largeScreen), 3, ChildOutput::Captured);
+            // What ls lists goes to /dev/null, as a pipe would cost it more than the launcher.
+            row.list = Measure({"ls", "-f", roots[i]->apps()}, {"LC_ALL=C"}, runs, ChildOutput::Discarded);
             allOk = allOk && row.small.ok && large.ok && row.list.ok;
             // What a four times larger screen costs: the pixels, whatever the folder holds.
             row.pixelsKib = large.peakKib - row.small.peakKib;
@@ -130,7 +134,8 @@ int main(int argc, char** argv)
     std::printf("per program: time and peak memory past those of 10 programs\n");
     std::printf("pixels column: extra peak for a 1600x1200 screen over 800x600; the same for every folder size\n");
     if (!allOk) {
-        std::printf("warning: some runs did not end with status 0\n");
+        std::printf("warning: some runs did not end with status 0 and silent (another LAUNCHER.EX2 running?); "
+                    "their figures mean nothing\n");
     }
     return allOk ? 0 : 1;
 }
