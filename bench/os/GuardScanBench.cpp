@@ -1,9 +1,6 @@
 // The single-instance guard's snapshot scan against a shell-script guard's `pgrep -x LAUNCHER.EX2`.
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,8 +10,7 @@
 
 #include "platform/KivoAPI.h"
 #include "startup/SingleInstanceGuard.h"
-
-extern char** environ;
+#include "tests/support/ChildProcess.h"
 
 namespace kivo {
 namespace {
@@ -29,22 +25,14 @@ void GuardScan(benchmark::State& state)
 // What a script guard pays: a whole pgrep process, started and waited for, its output discarded.
 void PgrepStart(benchmark::State& state)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char* arguments[] = {const_cast<char*>("pgrep"), const_cast<char*>("-x"), const_cast<char*>("LAUNCHER.EX2"),
-                         nullptr};
     for (auto _ : state) {
-        pid_t child = 0;
-        if (posix_spawnp(&child, "pgrep", &actions, nullptr, arguments, environ) != 0) {
+        test::ChildProcess pgrep({"pgrep", "-x", "LAUNCHER.EX2"}, {}, {test::ChildOutput::Discarded, "", ""});
+        if (!pgrep.started()) {
             state.SkipWithError("cannot start pgrep");
             break;
         }
-        int status = 0;
-        waitpid(child, &status, 0);
+        pgrep.Wait();
     }
-    posix_spawn_file_actions_destroy(&actions);
 }
 
 BENCHMARK(GuardScan)->UseRealTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);

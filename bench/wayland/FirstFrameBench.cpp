@@ -1,32 +1,33 @@
 // Time from exec to the first frame the compositor receives (a surface committed with a buffer), on
 // a private headless sway: the launcher with 10 programs against tofi and fuzzel given the same
 // names, all in the same run, as medians and ratios.
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "bench/support/TimedStart.h"
+#include "bench/support/Timing.h"
 #include "bench/wayland/FrameProxy.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/KivoRoot.h"
+#include "tests/support/TempDir.h"
 #include "tests/wayland/SwayCompositor.h"
 
 namespace kivo::bench {
 namespace {
+
+using kivo::test::ChildOutput;
+using kivo::test::ChildProcess;
 
 constexpr int kEntries = 10;
 
 struct Contender {
     std::string label;
     std::vector<std::string> argv;
+    // Changes to this process's environment.
     std::vector<std::string> environment;
     // Standard input; /dev/null when empty.
     std::string input;
@@ -34,33 +35,18 @@ struct Contender {
     int failures = 0;
 };
 
-// A Kivo root whose program folder holds `count` empty programs, and the same names as lines.
-void MakeCatalogue(const std::string& root, const std::string& namesPath, int count)
-{
-    std::string apps = root + "/APPS/KIVOFRMS";
-    std::filesystem::create_directories(apps);
-    std::ofstream names(namesPath);
-    for (int i = 0; i < count; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "P%06d.EX2", i);
-        std::ofstream(apps + "/" + name).close();
-        names << name << "\n";
-    }
-}
-
 // One start: the milliseconds from just before the spawn to the first frame, or a negative value.
 double RunOnce(FrameProxy& proxy, Contender& contender)
 {
-    double start = 0;
-    pid_t pid = StartTimed(contender.argv, contender.environment, contender.input, start);
-    if (pid < 0) {
+    ChildProcess program(contender.argv, contender.environment, {ChildOutput::Discarded, "", contender.input});
+    if (!program.started()) {
         return -1;
     }
-    double frame = proxy.WaitForFirstFrame(start + 10000);
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    double frame = proxy.WaitForFirstFrame(program.startMs() + 10000);
+    program.Signal(SIGKILL);
+    program.Wait(3000);
     proxy.Drain(NowMs() + 2000);
-    return frame < 0 ? -1 : frame - start;
+    return frame < 0 ? -1 : frame - program.startMs();
 }
 
 std::string Value(const std::vector<std::string>& environment, const std::string& name)
@@ -93,12 +79,8 @@ int main(int argc, char** argv)
         std::printf("cannot start sway: %s\n", sway.Error().c_str());
         return 1;
     }
-    char folderPattern[] = "/tmp/kivo-wayland-bench-XXXXXX";
-    if (mkdtemp(folderPattern) == nullptr) {
-        std::printf("cannot make a temporary folder\n");
-        return 1;
-    }
-    std::string folder = folderPattern;
+    kivo::test::TempDir runtime;
+    const std::string& folder = runtime.path();
     std::vector<std::string> swayEnvironment = sway.Environment();
     std::string compositorSocket = Value(swayEnvironment, "XDG_RUNTIME_DIR") + "/" + Value(swayEnvironment, "WAYLAND_DISPLAY");
     // The clients reach sway only through the relay, in a runtime folder of their own.
@@ -107,15 +89,12 @@ int main(int argc, char** argv)
         std::printf("cannot listen at %s/wayland-relay\n", folder.c_str());
         return 1;
     }
-    std::string root = folder + "/root";
+    kivo::test::KivoRoot root;
     std::string names = folder + "/names.txt";
-    MakeCatalogue(root, names, kEntries);
-    std::vector<std::string> client = kivo::test::EnvironmentWith({"XDG_RUNTIME_DIR=" + folder, "WAYLAND_DISPLAY=wayland-relay",
-                                                                   "XDG_CONFIG_HOME=" + folder, "HOME=" + folder, "DISPLAY",
-                                                                   "KIVO_DISPLAY", "KIVO_EVENTS", "KIVO_DUMP", "KIVO_SCREENSHOT",
-                                                                   "KIVO_SCALE"});
-    std::vector<std::string> launcherEnvironment = client;
-    launcherEnvironment.push_back("KIVO_ROOT=" + root);
+    root.AddEmptyPrograms(kEntries, names);
+    std::vector<std::string> client = {"XDG_RUNTIME_DIR=" + folder, "WAYLAND_DISPLAY=wayland-relay",
+                                       "XDG_CONFIG_HOME=" + folder, "HOME=" + folder, "DISPLAY"};
+    std::vector<std::string> launcherEnvironment = root.Environment(client);
 
     std::vector<Contender> contenders;
     contenders.push_back({"launcher", {KIVO_LAUNCHER_PATH}, launcherEnvironment, "", {}, 0});
@@ -144,8 +123,6 @@ int main(int argc, char** argv)
             }
         }
     }
-    std::filesystem::remove_all(folder);
-
     std::printf("Time from exec to the first frame on headless sway, %d entries, %d runs each\n\n", kEntries, runs);
     std::printf("%-10s %11s %9s %9s\n", "program", "median ms", "min ms", "failures");
     for (const Contender& contender : contenders) {

@@ -2,7 +2,7 @@
 // a client's first frame reaches the compositor: a surface committed with a buffer attached.
 #include "bench/wayland/FrameProxy.h"
 
-#include "bench/support/TimedStart.h"
+#include "bench/support/Timing.h"
 
 #include <poll.h>
 #include <sys/socket.h>

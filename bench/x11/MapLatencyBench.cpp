@@ -2,33 +2,33 @@
 // scale 1 and 2, against dmenu and rofi -dmenu given the same names and against the least Xlib
 // program that maps a window, all in the same run, as medians and ratios, with the resident size each
 // has once its window shows.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "bench/support/TimedStart.h"
+#include "bench/support/Timing.h"
 #include "bench/x11/MapWatcher.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/KivoRoot.h"
 #include "tests/x11/XServer.h"
-
-extern char** environ;
 
 namespace kivo::bench {
 namespace {
+
+using kivo::test::ChildOutput;
+using kivo::test::ChildProcess;
 
 struct Contender {
     std::string label;
     int entries = 0;
     std::vector<std::string> argv;
+    // Changes to this process's environment.
     std::vector<std::string> environment;
     // Standard input; /dev/null when empty.
     std::string input;
@@ -37,80 +37,24 @@ struct Contender {
     int failures = 0;
 };
 
-// A Kivo root whose program folder holds `count` empty programs, and the same names as lines.
-struct Catalogue {
-    std::string root;
-    std::string names;
-};
-
-Catalogue MakeCatalogue(const std::string& parent, int count)
-{
-    Catalogue catalogue;
-    catalogue.root = parent + "/root" + std::to_string(count);
-    catalogue.names = parent + "/names" + std::to_string(count) + ".txt";
-    std::string apps = catalogue.root + "/APPS/KIVOFRMS";
-    std::filesystem::create_directories(apps);
-    std::ofstream names(catalogue.names);
-    for (int i = 0; i < count; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "P%06d.EX2", i);
-        int fd = open((apps + "/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0755);
-        if (fd >= 0) {
-            close(fd);
-        }
-        names << name << "\n";
-    }
-    return catalogue;
-}
-
-std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes)
-{
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        std::string text = *entry;
-        bool replaced = text.rfind("KIVO_", 0) == 0;
-        for (const std::string& change : changes) {
-            replaced = replaced || text.compare(0, change.find('=') + 1, change, 0, change.find('=') + 1) == 0;
-        }
-        if (!replaced) {
-            environment.push_back(text);
-        }
-    }
-    environment.insert(environment.end(), changes.begin(), changes.end());
-    return environment;
-}
-
-long ResidentKiB(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
-        }
-    }
-    return -1;
-}
-
 // One start: the milliseconds from just before the spawn to the map, or a negative value.
 double RunOnce(MapWatcher& watcher, Contender& contender)
 {
     watcher.Forget();
-    double start = 0;
-    pid_t pid = StartTimed(contender.argv, contender.environment, contender.input, start);
-    if (pid < 0) {
+    ChildProcess program(contender.argv, contender.environment, {ChildOutput::Discarded, "", contender.input});
+    if (!program.started()) {
         return -1;
     }
-    double mapped = watcher.WaitForMap(start + 10000);
+    double mapped = watcher.WaitForMap(program.startMs() + 10000);
     if (mapped >= 0) {
-        contender.residentKiB = std::max(contender.residentKiB, ResidentKiB(pid));
+        contender.residentKiB = std::max(contender.residentKiB, program.ResidentKiB());
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    program.Signal(SIGKILL);
+    program.Wait(3000);
     if (mapped >= 0) {
         watcher.WaitForDestroy(NowMs() + 3000);
     }
-    return mapped < 0 ? -1 : mapped - start;
+    return mapped < 0 ? -1 : mapped - program.startMs();
 }
 
 } // namespace
@@ -139,36 +83,33 @@ int main(int argc, char** argv)
         std::printf("cannot connect to Xvfb %s\n", server.Name().c_str());
         return 1;
     }
-    char folderPattern[] = "/tmp/kivo-x11-bench-XXXXXX";
-    if (mkdtemp(folderPattern) == nullptr) {
-        std::printf("cannot make a temporary folder\n");
-        return 1;
-    }
-    std::string folder = folderPattern;
+    // Each root holds that many empty programs, and the same names as lines for the menus.
     const int sizes[] = {10, 10000, 100000};
-    std::vector<Catalogue> catalogues;
+    std::vector<std::unique_ptr<kivo::test::KivoRoot>> roots;
+    std::vector<std::string> names;
     for (int size : sizes) {
-        catalogues.push_back(MakeCatalogue(folder, size));
+        roots.push_back(std::make_unique<kivo::test::KivoRoot>());
+        names.push_back(roots.back()->path() + "/names.txt");
+        roots.back()->AddEmptyPrograms(size, names.back());
     }
     std::string display = "DISPLAY=" + server.Name();
 
     std::vector<Contender> contenders;
-    contenders.push_back({"bare Xlib window", 0, {KIVO_BARE_WINDOW_PATH}, EnvironmentWith({display}), "", {}, 0, 0});
-    for (size_t i = 0; i < catalogues.size(); ++i) {
+    contenders.push_back({"bare Xlib window", 0, {KIVO_BARE_WINDOW_PATH}, {display}, "", {}, 0, 0});
+    for (size_t i = 0; i < roots.size(); ++i) {
         if (!dmenu.empty()) {
-            contenders.push_back({"dmenu", sizes[i], {dmenu}, EnvironmentWith({display}), catalogues[i].names, {}, 0, 0});
+            contenders.push_back({"dmenu", sizes[i], {dmenu}, {display}, names[i], {}, 0, 0});
         }
         if (!rofi.empty()) {
-            contenders.push_back({"rofi -dmenu", sizes[i], {rofi, "-dmenu"}, EnvironmentWith({display}), catalogues[i].names, {}, 0, 0});
+            contenders.push_back({"rofi -dmenu", sizes[i], {rofi, "-dmenu"}, {display}, names[i], {}, 0, 0});
         }
         for (const char* scale : {"1", "2"}) {
             contenders.push_back({std::string("launcher x") + scale, sizes[i], {KIVO_LAUNCHER_PATH},
-                                  EnvironmentWith({display, "KIVO_ROOT=" + catalogues[i].root, std::string("KIVO_SCALE=") + scale}),
-                                  "", {}, 0, 0});
+                                  roots[i]->Environment({display, std::string("KIVO_SCALE=") + scale}), "", {}, 0, 0});
         }
         for (const std::string& other : others) {
             contenders.push_back({std::filesystem::path(other).filename().string(), sizes[i], {other},
-                                  EnvironmentWith({display, "KIVO_ROOT=" + catalogues[i].root}), "", {}, 0, 0});
+                                  roots[i]->Environment({display}), "", {}, 0, 0});
         }
     }
 
@@ -186,7 +127,7 @@ int main(int argc, char** argv)
             }
         }
     }
-    std::filesystem::remove_all(folder);
+    roots.clear();
 
     std::printf("Time from exec to a mapped window on Xvfb %s, %d runs each\n\n", server.Name().c_str(), runs);
     std::printf("%-18s %8s %11s %9s %12s %9s\n", "program", "entries", "median ms", "min ms", "resident KiB", "failures");

@@ -1,7 +1,7 @@
 // Watches the root's substructure: MapNotify comes for every window, override-redirect or not.
 #include "bench/x11/MapWatcher.h"
 
-#include "bench/support/TimedStart.h"
+#include "bench/support/Timing.h"
 
 #include <X11/Xlib.h>
 #include <poll.h>

@@ -26,7 +26,7 @@ TEST_P(FifoSettingTest, StopSignalStillEndsTheLauncherWithStatusZero)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::vector<std::string> environment = run.Environment("");
     environment.push_back(std::string(GetParam()) + "=" + fifo);
-    RunningProgram launcher({LauncherPath()}, environment);
+    ChildProcess launcher({LauncherPath()}, environment);
     usleep(300000);
     launcher.Signal(SIGTERM);
     ChildOutcome outcome = launcher.Wait(10000);

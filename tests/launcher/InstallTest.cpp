@@ -103,7 +103,7 @@ TEST_F(InstallTest, KeepsTheRootTheCallerNames)
 TEST_F(InstallTest, TheStartedCommandIsFoundByTheGuard)
 {
     std::vector<std::string> environment = work_.Environment("dump " + work_.dumpPath() + "\nwait 60000\n");
-    RunningProgram installed({Command()}, environment);
+    ChildProcess installed({Command()}, environment);
     ASSERT_TRUE(WaitForFile(work_.dumpPath())) << "the installed launcher did not come up";
     EXPECT_EQ(ReadFile("/proc/" + std::to_string(installed.pid()) + "/comm"), "LAUNCHER.EX2\n");
 

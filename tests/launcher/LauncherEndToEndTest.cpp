@@ -117,7 +117,7 @@ TEST_P(StopSignalTest, EndsTheLoopWithStatusZeroAndWritesTheEndFiles)
 {
     LauncherRun run;
     run.AddProgram("ONE.EX2");
-    RunningProgram launcher({LauncherPath()}, run.Environment("dump " + run.dumpPath() + "\nwait 60000\n"));
+    ChildProcess launcher({LauncherPath()}, run.Environment("dump " + run.dumpPath() + "\nwait 60000\n"));
     ASSERT_TRUE(WaitForFile(run.dumpPath())) << "the window never came up";
     // The script's dump goes; the one at the loop's end must come back.
     std::filesystem::remove(run.dumpPath());

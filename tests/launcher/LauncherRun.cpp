@@ -11,19 +11,14 @@ std::string LauncherPath()
     return KIVO_LAUNCHER_PATH;
 }
 
-LauncherRun::LauncherRun()
-{
-    root_.MakeDir("APPS/KIVOFRMS");
-}
-
 void LauncherRun::AddProgram(const std::string& relative) const
 {
-    root_.WriteFile("APPS/KIVOFRMS/" + relative, "#!/bin/sh\necho started >> \"$0.ran\"\n", 0755);
+    root_.AddProgram(relative, "#!/bin/sh\necho started >> \"$0.ran\"\n");
 }
 
 void LauncherRun::AddFile(const std::string& relative) const
 {
-    root_.WriteFile("APPS/KIVOFRMS/" + relative, "not a program\n", 0644);
+    root_.AddProgram(relative, "not a program\n", 0644);
 }
 
 void LauncherRun::RemoveApplicationFolder() const
@@ -33,15 +28,10 @@ void LauncherRun::RemoveApplicationFolder() const
 
 std::vector<std::string> LauncherRun::Environment(const std::string& script) const
 {
-    std::string scriptPath = root_.WriteFile("events.txt", script);
-    return {"KIVO_ROOT=" + root_.path(),
-            "KIVO_DISPLAY=headless",
-            "KIVO_SCREEN=" + std::to_string(screenWidth) + "x" + std::to_string(screenHeight),
-            "KIVO_EVENTS=" + scriptPath,
-            "KIVO_DUMP=" + dumpPath(),
-            "KIVO_SCREENSHOT",
-            "LSAN_OPTIONS",
-            "DISPLAY"};
+    std::string scriptPath = root_.dir().WriteFile("events.txt", script);
+    return root_.Environment({"KIVO_DISPLAY=headless",
+                              "KIVO_SCREEN=" + std::to_string(screenWidth) + "x" + std::to_string(screenHeight),
+                              "KIVO_EVENTS=" + scriptPath, "KIVO_DUMP=" + dumpPath(), "LSAN_OPTIONS", "DISPLAY"});
 }
 
 ChildOutcome LauncherRun::Run(const std::string& script, const std::vector<std::string>& arguments) const

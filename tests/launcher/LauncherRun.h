@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/KivoRoot.h"
 
 namespace kivo::test {
 
@@ -30,10 +30,8 @@ public:
     static constexpr int screenWidth = 800;
     static constexpr int screenHeight = 600;
 
-    LauncherRun();
-
     const std::string& root() const { return root_.path(); }
-    std::string apps() const { return root_.path() + "/APPS/KIVOFRMS"; }
+    std::string apps() const { return root_.apps(); }
     // A program in the application folder (at `relative`) that adds a line "started" to "<its path>.ran"
     // each time it is started.
     void AddProgram(const std::string& relative) const;
@@ -47,7 +45,7 @@ public:
     WindowDump ReadDump() const;
 
 private:
-    TempDir root_;
+    KivoRoot root_;
 };
 
 // What the dump file at `path` says of the launcher's window; `found` is false without one.

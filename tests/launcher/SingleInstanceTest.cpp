@@ -27,7 +27,7 @@ public:
 private:
     std::string path_;
     bool copied_;
-    RunningProgram process_;
+    ChildProcess process_;
 };
 
 // Lets a started process reach its exec, so its command name is the file's.
@@ -40,7 +40,7 @@ TEST(SingleInstanceTest, SecondCopyPrintsOnceMakesNoWindowAndEndsWithZero)
 {
     LauncherRun first;
     first.AddProgram("ONE.EX2");
-    RunningProgram running({LauncherPath()}, first.Environment("dump " + first.dumpPath() + "\nwait 60000\n"));
+    ChildProcess running({LauncherPath()}, first.Environment("dump " + first.dumpPath() + "\nwait 60000\n"));
     ASSERT_TRUE(WaitForFile(first.dumpPath()));
 
     LauncherRun second;
@@ -58,7 +58,7 @@ TEST(SingleInstanceTest, CopyThatEndedButIsNotReapedIsNoRunningCopy)
 {
     // The shell starts a copy that ends at once and becomes a sleep that never reaps it.
     LauncherRun first;
-    RunningProgram parent({"/bin/sh", "-c", "\"$0\" & exec sleep 5", LauncherPath()}, first.Environment(""));
+    ChildProcess parent({"/bin/sh", "-c", "\"$0\" & exec sleep 5", LauncherPath()}, first.Environment(""));
     ASSERT_TRUE(WaitForFile(first.dumpPath())) << "the first copy did not run";
     Settle();
 
@@ -105,7 +105,7 @@ TEST(SingleInstanceTest, RenamedCopyIsFoundByNoOtherCopy)
     ASSERT_TRUE(std::filesystem::copy_file(LauncherPath(), renamed));
 
     LauncherRun first;
-    RunningProgram running({renamed}, first.Environment("dump " + first.dumpPath() + "\nwait 60000\n"));
+    ChildProcess running({renamed}, first.Environment("dump " + first.dumpPath() + "\nwait 60000\n"));
     ASSERT_TRUE(WaitForFile(first.dumpPath())) << "the renamed copy did not come up";
 
     LauncherRun second;

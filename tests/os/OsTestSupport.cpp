@@ -17,7 +17,7 @@ ScopedKivoRoot::ScopedKivoRoot()
         previous_ = previous;
         hadPrevious_ = true;
     }
-    setenv("KIVO_ROOT", dir_.path().c_str(), 1);
+    setenv("KIVO_ROOT", root_.path().c_str(), 1);
 }
 
 ScopedKivoRoot::~ScopedKivoRoot()

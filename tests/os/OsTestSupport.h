@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TempDir.h"
+#include "tests/support/KivoRoot.h"
 
 namespace kivo::test {
 
-// Points KIVO_ROOT at a fresh temporary folder for the object's lifetime.
+// Points KIVO_ROOT at a fresh Kivo root for the object's lifetime.
 class ScopedKivoRoot {
 public:
     ScopedKivoRoot();
@@ -19,11 +19,11 @@ public:
     ScopedKivoRoot(const ScopedKivoRoot&) = delete;
     ScopedKivoRoot& operator=(const ScopedKivoRoot&) = delete;
 
-    const TempDir& dir() const { return dir_; }
-    const std::string& path() const { return dir_.path(); }
+    const TempDir& dir() const { return root_.dir(); }
+    const std::string& path() const { return root_.path(); }
 
 private:
-    TempDir dir_;
+    KivoRoot root_;
     std::string previous_;
     bool hadPrevious_ = false;
 };

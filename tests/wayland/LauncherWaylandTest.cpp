@@ -14,9 +14,8 @@
 #include "hosted/toolkit/FrameMetrics.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Clock.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/KivoRoot.h"
 #include "tests/wayland/SwayCompositor.h"
-#include "tests/x11/LauncherProcess.h"
 
 namespace kivo::test {
 namespace {
@@ -55,31 +54,29 @@ protected:
         }
         ASSERT_TRUE(sway_.Start()) << sway_.Error();
         ASSERT_TRUE(sway_.AddPointer()) << "the compositor gives no virtual pointer";
-        apps_ = root_.MakeDir("APPS/KIVOFRMS");
-        output_ = root_.MakeDir("output");
+        apps_ = root_.apps();
+        output_ = root_.dir().MakeDir("output");
     }
 
     void AddPrograms(const std::vector<std::string>& names)
     {
         for (const std::string& name : names) {
-            root_.WriteFile("APPS/KIVOFRMS/" + name, kCountingScript, 0755);
+            root_.AddProgram(name, kCountingScript);
         }
     }
 
     std::vector<std::string> Environment() const
     {
-        std::vector<std::string> environment = sway_.Environment();
-        environment.insert(environment.end(),
-                           {"KIVO_ROOT=" + root_.path(), "KIVO_DISPLAY", "KIVO_EVENTS", "KIVO_DUMP", "KIVO_SCREENSHOT", "KIVO_SCALE"});
-        return environment;
+        return root_.Environment(sway_.Environment());
     }
 
     // Starts the launcher and waits until the compositor shows its title bar; false when it never does.
-    bool StartLauncher(std::unique_ptr<LauncherProcess>& launcher, const std::vector<std::string>& extra = {})
+    bool StartLauncher(std::unique_ptr<ChildProcess>& launcher, const std::vector<std::string>& extra = {})
     {
         std::vector<std::string> environment = Environment();
         environment.insert(environment.end(), extra.begin(), extra.end());
-        launcher = std::make_unique<LauncherProcess>(KIVO_LAUNCHER_PATH, environment, output_);
+        launcher = std::make_unique<ChildProcess>(std::vector<std::string>{KIVO_LAUNCHER_PATH}, environment,
+                                                  ChildStreams{ChildOutput::Files, output_, ""});
         long long deadline = NowMs() + 10000;
         while (NowMs() < deadline) {
             Picture screen = Shot();
@@ -112,7 +109,7 @@ protected:
     }
 
     SwayCompositor sway_;
-    TempDir root_;
+    KivoRoot root_;
     std::string apps_;
     std::string output_;
 };
@@ -120,8 +117,8 @@ protected:
 TEST_F(LauncherWaylandTest, WindowStandsAtTheTopRightCornerTranslucentOverTheBackground)
 {
     AddPrograms({"A.EX2", "B.ELF", "C.EXE"});
-    root_.WriteFile("APPS/KIVOFRMS/README.TXT", "not a program\n");
-    std::unique_ptr<LauncherProcess> launcher;
+    root_.AddProgram("README.TXT", "not a program\n", 0644);
+    std::unique_ptr<ChildProcess> launcher;
     ASSERT_TRUE(StartLauncher(launcher));
     Picture screen = Shot();
     ASSERT_EQ(screen.width, 1024);
@@ -144,8 +141,8 @@ TEST_F(LauncherWaylandTest, WindowStandsAtTheTopRightCornerTranslucentOverTheBac
 TEST_F(LauncherWaylandTest, ClicksStartTheRightProgramsOnceEach)
 {
     AddPrograms({"A.EX2", "B.ELF"});
-    root_.WriteFile("APPS/KIVOFRMS/C.APP/C.EX2", kCountingScript, 0755);
-    std::unique_ptr<LauncherProcess> launcher;
+    root_.AddProgram("C.APP/C.EX2", kCountingScript);
+    std::unique_ptr<ChildProcess> launcher;
     ASSERT_TRUE(StartLauncher(launcher));
     const struct {
         int button;
@@ -171,7 +168,7 @@ TEST_F(LauncherWaylandTest, KeysFromTheCompositorsKeymapMoveTheFocusAndPressButt
 {
     ASSERT_TRUE(sway_.AddKeyboard()) << "the compositor gives no virtual keyboard";
     AddPrograms({"A.EX2", "B.ELF", "C.EXE"});
-    std::unique_ptr<LauncherProcess> launcher;
+    std::unique_ptr<ChildProcess> launcher;
     ASSERT_TRUE(StartLauncher(launcher));
     // A click on the title bar presses nothing; it is how a user hands the launcher the keys (on an
     // empty desktop sway gives them at once).
@@ -212,7 +209,7 @@ TEST_F(LauncherWaylandTest, LongCatalogueFillsTheScreensHeightAndNoMore)
         names.push_back(name);
     }
     AddPrograms(names);
-    std::unique_ptr<LauncherProcess> launcher;
+    std::unique_ptr<ChildProcess> launcher;
     ASSERT_TRUE(StartLauncher(launcher));
     Picture screen = Shot();
     ASSERT_EQ(screen.height, 768);
@@ -228,7 +225,7 @@ TEST_F(LauncherWaylandTest, LongCatalogueFillsTheScreensHeightAndNoMore)
 TEST_F(LauncherWaylandTest, FramesWaitForTheCompositorsFrameCallback)
 {
     AddPrograms({"A.EX2", "B.ELF", "C.EXE"});
-    std::unique_ptr<LauncherProcess> launcher;
+    std::unique_ptr<ChildProcess> launcher;
     // WAYLAND_DEBUG logs every request and event on standard error.
     ASSERT_TRUE(StartLauncher(launcher, {"WAYLAND_DEBUG=1"}));
     int x = 1024 - kOuterWidth / 2;
@@ -237,7 +234,7 @@ TEST_F(LauncherWaylandTest, FramesWaitForTheCompositorsFrameCallback)
         ASSERT_TRUE(sway_.Command("seat - cursor set " + std::to_string(x) + " " + std::to_string(y)));
     }
     usleep(200000);
-    kill(launcher->Pid(), SIGTERM);
+    kill(launcher->pid(), SIGTERM);
     ASSERT_EQ(launcher->Wait(5000).exitStatus, 0);
     std::string log = launcher->Errors();
     int frames = 0;
@@ -266,7 +263,7 @@ TEST_F(LauncherWaylandTest, FramesWaitForTheCompositorsFrameCallback)
 TEST_F(LauncherWaylandTest, SecondCopyIsRefusedBeforeItTalksToTheCompositor)
 {
     AddPrograms({"A.EX2"});
-    std::unique_ptr<LauncherProcess> launcher;
+    std::unique_ptr<ChildProcess> launcher;
     ASSERT_TRUE(StartLauncher(launcher));
     // With WAYLAND_DEBUG every message it sent would show on standard error.
     std::vector<std::string> environment = Environment();
@@ -283,15 +280,15 @@ TEST_F(LauncherWaylandTest, CloseBoxAndStopSignalEndItWithStatusZero)
     AddPrograms({"A.EX2"});
     enum class Way { CloseBox, Terminate };
     for (Way way : {Way::CloseBox, Way::Terminate}) {
-        std::unique_ptr<LauncherProcess> launcher;
+        std::unique_ptr<ChildProcess> launcher;
         ASSERT_TRUE(StartLauncher(launcher));
         if (way == Way::CloseBox) {
             // The close box sits at the right end of the title bar.
             ClickAt(1024 - kBorderWidth - kTitleBarHeight / 2, kBorderWidth + kTitleBarHeight / 2);
         } else {
-            kill(launcher->Pid(), SIGTERM);
+            kill(launcher->pid(), SIGTERM);
         }
-        Ending ending = launcher->Wait(5000);
+        ChildOutcome ending = launcher->Wait(5000);
         EXPECT_FALSE(ending.timedOut) << static_cast<int>(way);
         EXPECT_EQ(ending.exitStatus, 0) << static_cast<int>(way) << " " << launcher->Errors();
         EXPECT_EQ(launcher->Errors(), "");
@@ -301,7 +298,7 @@ TEST_F(LauncherWaylandTest, CloseBoxAndStopSignalEndItWithStatusZero)
 TEST_F(LauncherWaylandTest, LosingTheCompositorEndsItWithStatusOneAndOneLine)
 {
     AddPrograms({"A.EX2"});
-    std::unique_ptr<LauncherProcess> launcher;
+    std::unique_ptr<ChildProcess> launcher;
     ASSERT_TRUE(StartLauncher(launcher));
     std::string socket;
     for (const std::string& entry : sway_.Environment()) {
@@ -310,7 +307,7 @@ TEST_F(LauncherWaylandTest, LosingTheCompositorEndsItWithStatusOneAndOneLine)
         }
     }
     sway_.Kill();
-    Ending ending = launcher->Wait(5000);
+    ChildOutcome ending = launcher->Wait(5000);
     EXPECT_EQ(ending.exitStatus, 1);
     EXPECT_EQ(launcher->Errors(), "kivo: lost the connection to the Wayland compositor " + socket + "\n");
 }
@@ -320,7 +317,7 @@ TEST_F(LauncherWaylandTest, StartedProgramsInheritNoDescriptorAndNoBlockedSignal
     std::string probe = apps_ + "/PROBE.EX2";
     std::filesystem::copy_file(KIVO_DESCRIPTOR_PROBE_PATH, probe);
     chmod(probe.c_str(), 0755);
-    std::unique_ptr<LauncherProcess> launcher;
+    std::unique_ptr<ChildProcess> launcher;
     ASSERT_TRUE(StartLauncher(launcher));
     ClickButton(0);
     ASSERT_TRUE(WaitForFile(probe + ".probe", 5000)) << launcher->Errors();

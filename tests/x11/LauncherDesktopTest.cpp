@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/KivoRoot.h"
 #include "tests/x11/LauncherFixture.h"
 
 namespace kivo::test {
@@ -37,7 +37,7 @@ protected:
     // Loads `resources` into the server's resource database, as a desktop's settings do.
     void LoadResources(const std::string& resources)
     {
-        std::string file = root_.WriteFile("resources", resources);
+        std::string file = root_.dir().WriteFile("resources", resources);
         ChildOutcome outcome = RunProgram({XServer::FindOnPath("xrdb"), "-nocpp", "-load", file}, {"DISPLAY=" + server_.Name()});
         ASSERT_EQ(outcome.exitStatus, 0) << outcome.errors;
     }
@@ -74,7 +74,7 @@ TEST_F(LauncherScaleTest, TheWindowGrowsByTheScaleAndAClickAtTheScaledPlaceHitsI
         if (c.setting != nullptr) {
             extra.push_back(std::string("KIVO_SCALE=") + c.setting);
         }
-        std::unique_ptr<LauncherProcess> launcher;
+        std::unique_ptr<ChildProcess> launcher;
         unsigned long window = StartLauncher(launcher, extra);
         ASSERT_NE(window, 0u);
         WindowBox box = client_->Box(window);
@@ -92,7 +92,7 @@ TEST_F(LauncherScaleTest, TheWindowGrowsByTheScaleAndAClickAtTheScaledPlaceHitsI
         unlink((apps_ + "/B.ELF.ran").c_str());
         EXPECT_NE(access((apps_ + "/A.EX2.ran").c_str(), F_OK), 0);
 
-        kill(launcher->Pid(), SIGTERM);
+        kill(launcher->pid(), SIGTERM);
         EXPECT_EQ(launcher->Wait(5000).exitStatus, 0);
         if (c.scale == 2) {
             EXPECT_EQ(ReadFile(dump), kDump);
@@ -103,8 +103,8 @@ TEST_F(LauncherScaleTest, TheWindowGrowsByTheScaleAndAClickAtTheScaledPlaceHitsI
 
 TEST(LauncherDisplayChoiceTest, ADisplayThatCannotBeHadEndsTheLauncherWithOneLine)
 {
-    TempDir root;
-    root.WriteFile("APPS/KIVOFRMS/A.EX2", kMarkerScript, 0755);
+    KivoRoot root;
+    root.AddProgram("A.EX2", kMarkerScript);
     struct Case {
         std::vector<std::string> environment;
         std::string line;
@@ -116,8 +116,7 @@ TEST(LauncherDisplayChoiceTest, ADisplayThatCannotBeHadEndsTheLauncherWithOneLin
         {{"DISPLAY", "KIVO_DISPLAY"}, "no display: set " KIVO_DISPLAY_VARIABLES ", or KIVO_DISPLAY=headless\n"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> environment = {
-            "KIVO_ROOT=" + root.path(), "KIVO_EVENTS", "KIVO_DUMP", "KIVO_SCREENSHOT", "WAYLAND_DISPLAY"};
+        std::vector<std::string> environment = root.Environment({"WAYLAND_DISPLAY"});
         environment.insert(environment.end(), c.environment.begin(), c.environment.end());
         // The first run leaves nothing behind that would refuse the second as a copy of itself.
         for (int run = 0; run < 2; ++run) {

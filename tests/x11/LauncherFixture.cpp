@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include "hosted/toolkit/FrameMetrics.h"
-#include "tests/support/ChildProcess.h"
 #include "tests/support/Clock.h"
 
 namespace kivo::test {
@@ -34,28 +33,28 @@ bool LauncherFixture::UseServer()
 {
     client_ = std::make_unique<XClient>(server_.Name());
     EXPECT_TRUE(client_->Connected());
-    apps_ = root_.MakeDir("APPS/KIVOFRMS");
-    output_ = root_.MakeDir("output");
+    apps_ = root_.apps();
+    output_ = root_.dir().MakeDir("output");
     return client_->Connected();
 }
 
 std::string LauncherFixture::AddProgram(const std::string& name, const std::string& content)
 {
-    return root_.WriteFile("APPS/KIVOFRMS/" + name, content, 0755);
+    return root_.AddProgram(name, content);
 }
 
 std::vector<std::string> LauncherFixture::Environment(const std::vector<std::string>& extra) const
 {
-    std::vector<std::string> environment = {"DISPLAY=" + server_.Name(), "KIVO_ROOT=" + root_.path(), "KIVO_DISPLAY",
-        "KIVO_EVENTS", "KIVO_DUMP", "KIVO_SCREENSHOT", "KIVO_SCALE"};
+    std::vector<std::string> environment = root_.Environment({"DISPLAY=" + server_.Name()});
     environment.insert(environment.end(), extra.begin(), extra.end());
     return environment;
 }
 
-unsigned long LauncherFixture::StartLauncher(std::unique_ptr<LauncherProcess>& launcher, const std::vector<std::string>& extra)
+unsigned long LauncherFixture::StartLauncher(std::unique_ptr<ChildProcess>& launcher, const std::vector<std::string>& extra)
 {
-    launcher = std::make_unique<LauncherProcess>(KIVO_LAUNCHER_PATH, Environment(extra), output_);
-    EXPECT_TRUE(launcher->Started());
+    launcher = std::make_unique<ChildProcess>(std::vector<std::string>{KIVO_LAUNCHER_PATH}, Environment(extra),
+                                              ChildStreams{ChildOutput::Files, output_, ""});
+    EXPECT_TRUE(launcher->started()) << launcher->failure();
     unsigned long window = client_->WaitForWindow(kTitle, 10000);
     EXPECT_NE(window, 0u) << launcher->Errors();
     if (window != 0) {

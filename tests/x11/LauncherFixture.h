@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/TempDir.h"
-#include "tests/x11/LauncherProcess.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/KivoRoot.h"
 #include "tests/x11/XClient.h"
 #include "tests/x11/XServer.h"
 
@@ -29,14 +29,14 @@ class LauncherFixture : public ::testing::Test {
 protected:
     // Starts an Xvfb of that screen; false (the test skipped or failed) when there is none.
     bool StartXvfb(const char* screen = "1024x768x24");
-    // Connects the test's client to the server that runs and makes the Kivo root.
+    // Connects the test's client to the server that runs.
     bool UseServer();
 
     std::string AddProgram(const std::string& name, const std::string& content = kMarkerScript);
     // What the launcher runs with: the server, the root, and no setting of the test's own; then `extra`.
     std::vector<std::string> Environment(const std::vector<std::string>& extra = {}) const;
     // Starts the launcher and waits for its window to show and be drawn; 0 when none came.
-    unsigned long StartLauncher(std::unique_ptr<LauncherProcess>& launcher, const std::vector<std::string>& extra = {});
+    unsigned long StartLauncher(std::unique_ptr<ChildProcess>& launcher, const std::vector<std::string>& extra = {});
     // The screen point at the centre of button `index` of a window shown at `scale`.
     void ButtonCentre(unsigned long window, int index, int& x, int& y, int scale = 1);
     // Whether the program `name` left its marker within timeoutMs.
@@ -44,7 +44,7 @@ protected:
 
     XServer server_;
     std::unique_ptr<XClient> client_;
-    TempDir root_;
+    KivoRoot root_;
     std::string apps_;
     std::string output_;
 };

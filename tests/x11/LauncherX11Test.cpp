@@ -37,8 +37,8 @@ TEST_F(LauncherX11Test, WindowStandsAtTheTopRightCornerAtFourFifthsOpacity)
     AddProgram("A.EX2");
     AddProgram("B.ELF");
     AddProgram("C.EXE");
-    root_.WriteFile("APPS/KIVOFRMS/README.TXT", "not a program\n");
-    std::unique_ptr<LauncherProcess> launcher;
+    root_.AddProgram("README.TXT", "not a program\n", 0644);
+    std::unique_ptr<ChildProcess> launcher;
     unsigned long window = StartLauncher(launcher);
     ASSERT_NE(window, 0u);
     WindowBox box = client_->Box(window);
@@ -56,8 +56,8 @@ TEST_F(LauncherX11Test, ClickOnAButtonStartsItsProgram)
 {
     AddProgram("A.EX2");
     AddProgram("B.ELF");
-    root_.WriteFile("APPS/KIVOFRMS/C.APP/C.EX2", kMarkerScript, 0755);
-    std::unique_ptr<LauncherProcess> launcher;
+    root_.AddProgram("C.APP/C.EX2", kMarkerScript);
+    std::unique_ptr<ChildProcess> launcher;
     unsigned long window = StartLauncher(launcher);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(client_->CanFakeInput());
@@ -84,7 +84,7 @@ TEST_F(LauncherX11Test, ClickOnAButtonStartsItsProgram)
 TEST_F(LauncherX11Test, SecondCopyIsRefusedAndShowsNoWindow)
 {
     AddProgram("A.EX2");
-    std::unique_ptr<LauncherProcess> launcher;
+    std::unique_ptr<ChildProcess> launcher;
     ASSERT_NE(StartLauncher(launcher), 0u);
     ChildOutcome second = RunProgram({KIVO_LAUNCHER_PATH}, Environment(), 10000);
     EXPECT_EQ(second.output, "LAUNCHER.EX2: already has executed!\n");
@@ -109,7 +109,7 @@ TEST_F(LauncherX11Test, LongCatalogueIsClampedToTheScreenAndStaysSmall)
                 AddProgram(name);
             }
         }
-        std::unique_ptr<LauncherProcess> launcher;
+        std::unique_ptr<ChildProcess> launcher;
         unsigned long window = StartLauncher(launcher);
         ASSERT_NE(window, 0u);
         WindowBox box = client_->Box(window);
@@ -119,7 +119,7 @@ TEST_F(LauncherX11Test, LongCatalogueIsClampedToTheScreenAndStaysSmall)
         EXPECT_EQ(box.y, 0);
         run.residentKiB = launcher->ResidentKiB();
         ASSERT_GT(run.residentKiB, 0);
-        kill(launcher->Pid(), SIGTERM);
+        kill(launcher->pid(), SIGTERM);
         EXPECT_EQ(launcher->Wait(5000).exitStatus, 0);
         ASSERT_TRUE(client_->WaitForNoWindow(kTitle, 5000));
     }
@@ -137,7 +137,7 @@ TEST_F(LauncherX11Test, EveryWayOfEndingItGivesStatusZero)
     AddProgram("A.EX2");
     enum class Way { DeleteRequest, CloseBox, Terminate };
     for (Way way : {Way::DeleteRequest, Way::CloseBox, Way::Terminate}) {
-        std::unique_ptr<LauncherProcess> launcher;
+        std::unique_ptr<ChildProcess> launcher;
         unsigned long window = StartLauncher(launcher);
         ASSERT_NE(window, 0u);
         WindowBox box = client_->Box(window);
@@ -150,10 +150,10 @@ TEST_F(LauncherX11Test, EveryWayOfEndingItGivesStatusZero)
             client_->Click(box.x + box.width - kBorderWidth - kTitleBarHeight / 2, box.y + kBorderWidth + kTitleBarHeight / 2);
             break;
         case Way::Terminate:
-            kill(launcher->Pid(), SIGTERM);
+            kill(launcher->pid(), SIGTERM);
             break;
         }
-        Ending ending = launcher->Wait(5000);
+        ChildOutcome ending = launcher->Wait(5000);
         EXPECT_FALSE(ending.timedOut) << static_cast<int>(way);
         EXPECT_EQ(ending.exitStatus, 0) << static_cast<int>(way) << " " << launcher->Errors();
         EXPECT_TRUE(client_->WaitForNoWindow(kTitle, 5000));
@@ -164,7 +164,7 @@ TEST_F(LauncherX11Test, AClosedStandardErrorLeavesTheConnectionAlone)
 {
     AddProgram("A.EX2");
     // The unknown line is reported on standard error, which must not be the display's connection.
-    std::string script = root_.WriteFile("events.txt", "no such command\nclose\n");
+    std::string script = root_.dir().WriteFile("events.txt", "no such command\nclose\n");
     std::vector<std::string> environment = Environment();
     environment.push_back("KIVO_EVENTS=" + script);
     ChildOutcome outcome = RunProgram({"/bin/sh", "-c", "exec \"$0\" 2>&-", KIVO_LAUNCHER_PATH}, environment, 10000);
@@ -177,7 +177,7 @@ TEST_F(LauncherX11Test, StartedProgramsInheritNoDescriptorAndNoBlockedSignal)
     std::string probe = apps_ + "/PROBE.EX2";
     std::filesystem::copy_file(KIVO_DESCRIPTOR_PROBE_PATH, probe);
     chmod(probe.c_str(), 0755);
-    std::unique_ptr<LauncherProcess> launcher;
+    std::unique_ptr<ChildProcess> launcher;
     unsigned long window = StartLauncher(launcher);
     ASSERT_NE(window, 0u);
     int x = 0;

@@ -36,7 +36,7 @@ protected:
         if (XServer::FindOnPath("xrandr").empty()) {
             GTEST_SKIP() << "xrandr not found: two monitors not tried";
         }
-        if (!server_.StartDummyXorg(root_.MakeDir("xorg"))) {
+        if (!server_.StartDummyXorg(root_.dir().MakeDir("xorg"))) {
             GTEST_SKIP() << "no Xorg with the dummy driver (" << server_.Error() << "): two monitors not tried";
         }
         ASSERT_TRUE(UseServer());
@@ -62,7 +62,7 @@ TEST_P(MonitorTest, TheWindowStandsAtThePrimarysTopRightCorner)
         Xrandr(arguments);
     }
     AddProgram("A.EX2");
-    std::unique_ptr<LauncherProcess> launcher;
+    std::unique_ptr<ChildProcess> launcher;
     unsigned long window = StartLauncher(launcher);
     ASSERT_NE(window, 0u);
     WindowBox box = client_->OuterBox(window);

@@ -45,14 +45,14 @@ TEST_P(WindowManagerTest, TheFrameStandsInTheCornerAndAClickStartsTheProgram)
     const WindowManager& manager = GetParam();
     std::vector<std::string> argv = {XServer::FindOnPath(manager.program)};
     for (const std::string& argument : manager.arguments) {
-        argv.push_back(argument == "CONFIG" ? root_.WriteFile("wm.conf", manager.config) : argument);
+        argv.push_back(argument == "CONFIG" ? root_.dir().WriteFile("wm.conf", manager.config) : argument);
     }
-    RunningProgram running(argv, {"DISPLAY=" + server_.Name()});
+    ChildProcess running(argv, {"DISPLAY=" + server_.Name()});
     ASSERT_TRUE(client_->WaitForWindowManager(10000)) << manager.program << " did not start";
     AddProgram("A.EX2");
     AddProgram("B.ELF");
     AddProgram("C.EXE");
-    std::unique_ptr<LauncherProcess> launcher;
+    std::unique_ptr<ChildProcess> launcher;
     unsigned long window = StartLauncher(launcher);
     ASSERT_NE(window, 0u);
 

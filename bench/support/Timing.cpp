@@ -1,0 +1,23 @@
+// The figures of a series of timed runs.
+#include "bench/support/Timing.h"
+
+#include <algorithm>
+
+namespace kivo::bench {
+
+double Median(std::vector<double> values)
+{
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double Minimum(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+} // namespace kivo::bench
