@@ -20,8 +20,10 @@ public:
 
     ~Pointer() { Unset(); }
 
-    // Shares the object through the counter it carries; manage is left as it is. The new share is
-    // taken before the old one goes: the old object may hold the only other share of the new one.
+    // Shares the object through the counter it carries. That counter is part of the object, so the
+    // handle no longer manages one apart: a manage flag kept from an earlier handle would have the
+    // last share release the object's inside as a counter. The new share is taken before the old one
+    // goes: the old object may hold the only other share of the new one.
     Pointer& operator=(T* object)
     {
         int32_t* counter = object != nullptr ? &object->refCount : nullptr;
@@ -31,6 +33,7 @@ public:
         Unset();
         pointer = object;
         refCount = counter;
+        manage = false;
         return *this;
     }
 

@@ -28,10 +28,60 @@ bool InstalledRoot(char (&root)[PATH_MAX])
     return written > 0 && static_cast<size_t>(written) < sizeof root;
 }
 
+const char kUsage[] =
+    "Usage: kivo-launcher [--help | --version]\n"
+    "Starts the Kivo launcher on the installed Kivo root: a window at the screen's top-right corner\n"
+    "with a button for each program in the root's folder /APPS/KIVOFRMS. Its settings are\n"
+    "environment variables:\n"
+    "  KIVO_ROOT     the Kivo root, a host folder (default: the installed root)\n"
+    "  KIVO_DISPLAY  wayland, x11 or headless (default: Wayland with WAYLAND_DISPLAY, else X11)\n"
+    "  KIVO_SCALE    device pixels a side of one pixel, 1 to 4 (default: the display's)\n"
+    "  KIVO_FONT     the font file to draw text with (default: DejaVu Sans or another sans font)\n"
+    "  KIVO_SCREEN, KIVO_EVENTS, KIVO_SCREENSHOT, KIVO_DUMP: the headless display and event scripts\n"
+    "See kivo-launcher(1).\n";
+
+enum class Request { Run, Help, Version, Unknown };
+
+// The command's own options come before any other argument ("--" ends them); the rest go to the
+// launcher, which ignores them. `unknown` is the first option not understood.
+Request RequestOf(char** argv, const char*& unknown)
+{
+    for (char** argument = argv + 1; *argument != nullptr; ++argument) {
+        const char* text = *argument;
+        if (std::strcmp(text, "--") == 0 || text[0] != '-' || text[1] == '\0') {
+            return Request::Run;
+        }
+        if (std::strcmp(text, "--help") == 0) {
+            return Request::Help;
+        }
+        if (std::strcmp(text, "--version") == 0) {
+            return Request::Version;
+        }
+        unknown = text;
+        return Request::Unknown;
+    }
+    return Request::Run;
+}
+
 } // namespace
 
 int main(int, char** argv)
 {
+    const char* unknown = nullptr;
+    switch (argv[0] != nullptr ? RequestOf(argv, unknown) : Request::Run) {
+    case Request::Help:
+        std::fputs(kUsage, stdout);
+        return 0;
+    case Request::Version:
+        std::printf("kivo-launcher %s\n", KIVO_VERSION);
+        return 0;
+    case Request::Unknown:
+        std::fprintf(stderr, "kivo-launcher: unknown option \"%s\"; kivo-launcher --help lists the options\n",
+                     unknown);
+        return 2;
+    case Request::Run:
+        break;
+    }
     char root[PATH_MAX];
     char launcher[PATH_MAX];
     if (!InstalledRoot(root) ||

@@ -91,12 +91,11 @@ private:
 kivoapi_cmemoryinfo* kivoapi_call_file_read_directory(const char* path, int32_t /*mode*/)
 {
     kivo::HostPath hostPath;
-    if (!kivo::MapKivoPath(path, hostPath)) {
-        return nullptr;
-    }
     kivo::ListingBuilder builder;
     kivo::FolderAliases aliases;
-    if (!kivo::ReadFolderNames(hostPath.text, hostPath.rootLength, aliases, &builder)) {
+    if (!kivo::MapKivoPath(path, hostPath) ||
+        !kivo::ReadFolderNames(hostPath.text, hostPath.rootLength, aliases, &builder)) {
+        kivo::SayWhenTheRootIsUnusable();
         return nullptr;
     }
     for (const kivo::FolderAliases::Pair& pair : aliases.Aliased()) {

@@ -2,10 +2,14 @@
 #include "hosted/os/KivoRoot.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "hosted/os/NameAlias.h"
 
@@ -48,13 +52,83 @@ bool AppendPart(HostPath& path, const char* part, size_t size)
     return Append(path, "/", 1) && Append(path, name.data(), name.size());
 }
 
+// The root of this program's own file, looked up once; null when no folder above it is named APPS.
+const char* OwnRoot()
+{
+    static HostPath root;
+    static bool found = false;
+    static bool looked = false;
+    if (!looked) {
+        looked = true;
+        char self[PATH_MAX];
+        ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (length > 0) {
+            self[length] = '\0';
+            found = RootOfProgram(self, root);
+        }
+    }
+    return found ? root.text : nullptr;
+}
+
 } // namespace
+
+bool RootOfProgram(const char* programPath, HostPath& root)
+{
+    root.length = 0;
+    root.rootLength = 0;
+    root.text[0] = '\0';
+    std::string_view folder(programPath);
+    size_t slash = folder.rfind('/');
+    while (slash != std::string_view::npos) {
+        folder = folder.substr(0, slash);
+        slash = folder.rfind('/');
+        std::string_view name = slash == std::string_view::npos ? folder : folder.substr(slash + 1);
+        if (name == "APPS") {
+            std::string_view above = slash == std::string_view::npos ? "." : folder.substr(0, slash);
+            if (above.empty()) {
+                above = "/";
+            }
+            return Append(root, above.data(), above.size());
+        }
+    }
+    return false;
+}
 
 const char* KivoRootFolder()
 {
     // Read on every call so that a changed setting takes effect for the next path.
     const char* root = getenv("KIVO_ROOT");
-    return root != nullptr && root[0] != '\0' ? root : KIVO_DEFAULT_ROOT;
+    return root != nullptr && root[0] != '\0' ? root : OwnRoot();
+}
+
+void SayWhenTheRootIsUnusable()
+{
+    static bool said = false;
+    if (said) {
+        return;
+    }
+    const char* root = KivoRootFolder();
+    if (root == nullptr) {
+        said = true;
+        fprintf(stderr, "kivo: no Kivo root: KIVO_ROOT is not set and no folder named APPS holds this program\n");
+        return;
+    }
+    struct stat status;
+    const char* problem = nullptr;
+    if (stat(root, &status) != 0) {
+        problem = errno == ENOENT || errno == ENOTDIR ? "does not exist" : nullptr;
+    } else if (!S_ISDIR(status.st_mode)) {
+        problem = "is no folder";
+    } else {
+        std::string apps = std::string(root) + "/APPS";
+        if (stat(apps.c_str(), &status) != 0 ? errno == ENOENT || errno == ENOTDIR : !S_ISDIR(status.st_mode)) {
+            problem = "has no APPS folder";
+        }
+    }
+    if (problem != nullptr) {
+        said = true;
+        fprintf(stderr, "kivo: the Kivo root \"%s\" %s\n", root, problem);
+    }
 }
 
 bool MapKivoPath(const char* kivoPath, HostPath& hostPath)
@@ -66,6 +140,9 @@ bool MapKivoPath(const char* kivoPath, HostPath& hostPath)
         return false;
     }
     const char* root = KivoRootFolder();
+    if (root == nullptr) {
+        return false;
+    }
     size_t rootLength = strlen(root);
     // Trailing slashes of the root would double up; a root of "/" becomes "", the host's own root.
     while (rootLength > 0 && root[rootLength - 1] == '/') {

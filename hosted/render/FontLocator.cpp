@@ -134,6 +134,18 @@ FontHandle OpenFirstFont(const FontSearch& search, int32_t pixelHeight)
     return FontHandle(search.askFontconfig ? AskFontconfig(pixelHeight) : nullptr);
 }
 
+FontHandle OpenFirstFontOrSay(const FontSearch& search, int32_t pixelHeight)
+{
+    static bool said = false;
+    FontHandle font = OpenFirstFont(search, pixelHeight);
+    if (font == nullptr && pixelHeight >= 1 && pixelHeight <= Font::kMaxPixelHeight && !said) {
+        said = true;
+        fprintf(stderr,
+                "kivo: no usable font; text is not drawn (install DejaVu Sans or set KIVO_FONT to a font file)\n");
+    }
+    return font;
+}
+
 FontHandle OpenDefaultFont(int32_t pixelHeight)
 {
     FontSearch search;
@@ -143,7 +155,7 @@ FontHandle OpenDefaultFont(int32_t pixelHeight)
     }
     search.places = kUsualPlaces;
     search.placeCount = static_cast<int32_t>(sizeof kUsualPlaces / sizeof kUsualPlaces[0]);
-    return OpenFirstFont(search, pixelHeight);
+    return OpenFirstFontOrSay(search, pixelHeight);
 }
 
 } // namespace kivo

@@ -20,4 +20,8 @@ struct FontSearch {
 // The first face of the search that FreeType loads at that height; null when none does.
 FontHandle OpenFirstFont(const FontSearch& search, int32_t pixelHeight);
 
+// OpenFirstFont; when no face loads at a height that a face can take, one line on standard error
+// (once a process), since text is then not drawn at all.
+FontHandle OpenFirstFontOrSay(const FontSearch& search, int32_t pixelHeight);
+
 } // namespace kivo

@@ -35,7 +35,7 @@ DisplayChoice Fail(std::string error)
     return choice;
 }
 
-// "no display: set DISPLAY, or KIVO_DISPLAY=headless", from the rows there are.
+// "kivo: no display: set DISPLAY, or KIVO_DISPLAY=headless", from the rows there are.
 std::string NoDisplay(const DisplayRow* const* rows, int count)
 {
     std::string variables;
@@ -48,9 +48,9 @@ std::string NoDisplay(const DisplayRow* const* rows, int count)
         }
     }
     if (variables.empty() || asked.empty()) {
-        return "no display: set " + variables + asked;
+        return "kivo: no display: set " + variables + asked;
     }
-    return "no display: set " + variables + ", or " + asked;
+    return "kivo: no display: set " + variables + ", or " + asked;
 }
 
 const char* FromEnvironment(const char* name)

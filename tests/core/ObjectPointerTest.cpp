@@ -146,5 +146,22 @@ TEST(PointerTest, ManagedCounterIsReleasedWithTheLastShare)
     EXPECT_TRUE(second.manage);
 }
 
+// A handle that managed a counter apart and is then given an object shares the object's own counter:
+// its last share must destroy the object, not release the object's inside as a counter.
+TEST(PointerTest, AnObjectGivenToAHandleThatManagedACounterKeepsItsOwnCounter)
+{
+    std::vector<int> log;
+    Pointer<Tracked> handle;
+    handle.pointer = new Tracked(1, &log);
+    handle.refCount = new int32_t(1);
+    handle.manage = true;
+    handle = new Tracked(2, &log);
+    EXPECT_EQ(log, std::vector<int>{1});
+    EXPECT_EQ(handle.refCount, &handle.pointer->refCount);
+    EXPECT_FALSE(handle.manage);
+    handle.Unset();
+    EXPECT_EQ(log, (std::vector<int>{1, 2}));
+}
+
 } // namespace
 } // namespace kivo::test

@@ -21,7 +21,7 @@ protected:
         installed_ = RunProgram({KIVO_CMAKE_COMMAND, "--install", KIVO_BUILD_DIR, "--prefix", prefix_->path()},
                                 {"DESTDIR"}, 60000);
         // The build's own root holds the same demo programs; this one marks the installed root.
-        prefix_->WriteFile("share/kivo/root/APPS/KIVOFRMS/MARK.EX2", "", 0755);
+        prefix_->WriteFile("lib/kivo/root/APPS/KIVOFRMS/MARK.EX2", "", 0755);
     }
     static void TearDownTestSuite()
     {
@@ -56,21 +56,12 @@ ChildOutcome InstallTest::installed_;
 
 TEST_F(InstallTest, LaysOutTheRootTheCommandAndTheManualPage)
 {
-    for (const char* file : {"bin/kivo-launcher", "share/kivo/root/APPS/LAUNCHER.EX2",
-                             "share/kivo/root/APPS/KIVOFRMS/HELLO.EX2", "share/kivo/root/APPS/KIVOFRMS/CLOCK.ELF",
-                             "share/kivo/root/APPS/KIVOFRMS/NOTES.APP/NOTES.EX2",
-                             "share/kivo/root/APPS/KIVOFRMS/README.TXT", "share/man/man1/kivo-launcher.1"}) {
+    for (const char* file : {"bin/kivo-launcher", "lib/kivo/root/APPS/LAUNCHER.EX2",
+                             "lib/kivo/root/APPS/KIVOFRMS/HELLO.EX2", "lib/kivo/root/APPS/KIVOFRMS/CLOCK.ELF",
+                             "lib/kivo/root/APPS/KIVOFRMS/NOTES.APP/NOTES.EX2",
+                             "lib/kivo/root/APPS/KIVOFRMS/README.TXT", "share/man/man1/kivo-launcher.1.gz"}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(Prefix() + "/" + file)) << file;
     }
-}
-
-std::vector<std::string> ButtonTexts(const WindowDump& dump)
-{
-    std::vector<std::string> texts;
-    for (const WindowDump::Button& button : dump.buttons) {
-        texts.push_back(button.text);
-    }
-    return texts;
 }
 
 // KIVO_ROOT unset or empty: the installed root with its demo programs (and the mark).
@@ -97,6 +88,50 @@ TEST_F(InstallTest, KeepsTheRootTheCallerNames)
     ChildOutcome outcome = RunInstalled("KIVO_ROOT=" + work_.root());
     EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
     EXPECT_EQ(ButtonTexts(work_.ReadDump()), std::vector<std::string>{"OWN.EX2"});
+}
+
+// The command's own options answer without a window; anything else that looks like one is refused.
+TEST_F(InstallTest, HelpVersionAndUnknownOptionsOpenNoWindow)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        // The whole output; for the usage, which goes on with the settings, its first line.
+        std::string output;
+        // The option refused, or "".
+        std::string refused;
+    };
+    const std::string usage = "Usage: kivo-launcher [--help | --version]\n";
+    const Case cases[] = {
+        {{"--version"}, 0, "kivo-launcher " KIVO_VERSION "\n", ""},
+        {{"--help"}, 0, usage, ""},
+        {{"--version", "--help"}, 0, "kivo-launcher " KIVO_VERSION "\n", ""},
+        {{"-h"}, 2, "", "-h"},
+        {{"--versions"}, 2, "", "--versions"},
+        {{"--bogus", "--help"}, 2, "", "--bogus"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{Command()};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        ChildOutcome outcome = RunProgram(argv, work_.Environment(""));
+        EXPECT_EQ(outcome.exitStatus, c.status) << c.arguments[0];
+        EXPECT_EQ(c.output == usage ? outcome.output.substr(0, usage.size()) : outcome.output, c.output);
+        EXPECT_EQ(outcome.errors, c.refused.empty() ? "" : "kivo-launcher: unknown option \"" + c.refused +
+                                                            "\"; kivo-launcher --help lists the options\n");
+        EXPECT_FALSE(std::filesystem::exists(work_.dumpPath())) << c.arguments[0];
+    }
+}
+
+// Arguments that are no options still reach the launcher, which ignores them.
+TEST_F(InstallTest, OtherArgumentsStillStartTheLauncher)
+{
+    for (const char* argument : {"file", "-", "--"}) {
+        ChildOutcome outcome = RunProgram({Command(), argument, "--help"}, work_.Environment(""));
+        EXPECT_EQ(outcome.exitStatus, 0) << argument << outcome.errors;
+        EXPECT_EQ(outcome.output, "") << argument;
+        EXPECT_TRUE(work_.ReadDump().found) << argument;
+        std::filesystem::remove(work_.dumpPath());
+    }
 }
 
 // The command becomes the launcher itself, so the guard of another copy sees its name.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "tests/support/TestName.h"
 #include "tests/launcher/LauncherRun.h"
@@ -96,6 +97,68 @@ TEST(LauncherWindowTest, UnreadableFolderGivesNoWindowNoLineAndStatusZero)
     ChildOutcome outcome = run.Run("");
     EXPECT_EQ(outcome.output, "");
     EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+    EXPECT_FALSE(std::filesystem::exists(run.dumpPath()));
+}
+
+// A root that cannot hold the application folder is said in one line; the run ends as it does for
+// an unreadable folder.
+TEST(LauncherRootTest, AnUnusableRootIsSaidInOneLine)
+{
+    LauncherRun run;
+    const std::string missing = run.root() + "/missing";
+    const std::string file = run.root() + "/file";
+    const std::string bare = run.root() + "/bare";
+    const std::string withoutFolder = run.root() + "/without-folder";
+    std::ofstream(file) << "no folder\n";
+    std::filesystem::create_directories(bare);
+    std::filesystem::create_directories(withoutFolder + "/APPS");
+    struct Case {
+        std::string root;
+        std::string line;
+    };
+    const Case cases[] = {
+        {missing, "kivo: the Kivo root \"" + missing + "\" does not exist\n"},
+        {missing + "/below", "kivo: the Kivo root \"" + missing + "/below\" does not exist\n"},
+        {file, "kivo: the Kivo root \"" + file + "\" is no folder\n"},
+        {bare, "kivo: the Kivo root \"" + bare + "\" has no APPS folder\n"},
+        {withoutFolder, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> environment = run.Environment("");
+        environment.push_back("KIVO_ROOT=" + c.root);
+        ChildOutcome outcome = RunProgram({LauncherPath()}, environment);
+        EXPECT_EQ(outcome.errors, c.line) << c.root;
+        EXPECT_EQ(outcome.output, "") << c.root;
+        EXPECT_EQ(outcome.exitStatus, 0) << c.root;
+        EXPECT_FALSE(std::filesystem::exists(run.dumpPath())) << c.root;
+    }
+}
+
+// Without KIVO_ROOT the launcher lists the root it lies in, wherever that tree was put; outside any
+// root it says so.
+TEST(LauncherRootTest, WithoutTheSettingTheLauncherListsTheRootItLiesIn)
+{
+    LauncherRun run;
+    run.AddProgram("OWN.EX2");
+    const std::string moved = run.root() + "/APPS/LAUNCHER.EX2";
+    std::filesystem::copy_file(LauncherPath(), moved);
+    std::vector<std::string> environment = run.Environment("");
+    environment.push_back("KIVO_ROOT");
+    ChildOutcome outcome = RunProgram({moved}, environment);
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+    WindowDump dump = run.ReadDump();
+    ASSERT_EQ(dump.buttons.size(), 1u) << outcome.errors;
+    EXPECT_EQ(dump.buttons[0].text, "OWN.EX2");
+
+    const std::string astray = run.root() + "/LAUNCHER.EX2";
+    if (astray.find("/APPS/") != std::string::npos) {
+        GTEST_SKIP() << "the temporary folder " << run.root() << " lies in a folder named APPS";
+    }
+    std::filesystem::copy_file(LauncherPath(), astray);
+    std::filesystem::remove(run.dumpPath());
+    outcome = RunProgram({astray}, environment);
+    EXPECT_EQ(outcome.errors, "kivo: no Kivo root: KIVO_ROOT is not set and no folder named APPS holds this program\n");
+    EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_FALSE(std::filesystem::exists(run.dumpPath()));
 }
 

@@ -98,4 +98,13 @@ WindowDump ReadWindowDump(const std::string& path)
     return dump;
 }
 
+std::vector<std::string> ButtonTexts(const WindowDump& dump)
+{
+    std::vector<std::string> texts;
+    for (const WindowDump::Button& button : dump.buttons) {
+        texts.push_back(button.text);
+    }
+    return texts;
+}
+
 } // namespace kivo::test

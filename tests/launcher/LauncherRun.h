@@ -51,6 +51,9 @@ private:
 // What the dump file at `path` says of the launcher's window; `found` is false without one.
 WindowDump ReadWindowDump(const std::string& path);
 
+// The texts of the dump's buttons, in order.
+std::vector<std::string> ButtonTexts(const WindowDump& dump);
+
 // The launcher binary of this build.
 std::string LauncherPath();
 

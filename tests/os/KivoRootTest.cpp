@@ -95,7 +95,7 @@ TEST(KivoRoot, FailsForNoPathAndForPathsTooLongForTheHost)
     EXPECT_EQ(Mapped((undone + "/X").c_str()), root.path() + "/X");
 }
 
-TEST(KivoRoot, TakesTheRootFromTheSettingOrElseTheBuildsDemoRoot)
+TEST(KivoRoot, TakesTheRootFromTheSetting)
 {
     ScopedKivoRoot root;
     struct Case {
@@ -103,19 +103,39 @@ TEST(KivoRoot, TakesTheRootFromTheSettingOrElseTheBuildsDemoRoot)
         std::string expected;
     };
     const Case cases[] = {
-        {nullptr, std::string(KIVO_DEFAULT_ROOT) + "/APPS"},
-        {"", std::string(KIVO_DEFAULT_ROOT) + "/APPS"},
         {"/srv/kivo/", "/srv/kivo/APPS"},
         {"/", "/APPS"},
         {"relative/root", "relative/root/APPS"},
     };
     for (const Case& c : cases) {
-        if (c.setting == nullptr) {
-            unsetenv("KIVO_ROOT");
-        } else {
-            setenv("KIVO_ROOT", c.setting, 1);
-        }
-        EXPECT_EQ(Mapped("/APPS"), c.expected) << (c.setting != nullptr ? c.setting : "(unset)");
+        setenv("KIVO_ROOT", c.setting, 1);
+        EXPECT_EQ(Mapped("/APPS"), c.expected) << c.setting;
+    }
+}
+
+// Without the setting a program's root is the folder above the nearest APPS folder that holds it.
+TEST(KivoRoot, FindsAProgramsRootFromItsOwnPlace)
+{
+    struct Case {
+        const char* program;
+        const char* root;
+    };
+    const Case cases[] = {
+        {"/opt/kivo/root/APPS/LAUNCHER.EX2", "/opt/kivo/root"},
+        {"/opt/kivo/root/APPS/KIVOFRMS/HELLO.EX2", "/opt/kivo/root"},
+        {"/opt/kivo/root/APPS/KIVOFRMS/NOTES.APP/NOTES.EX2", "/opt/kivo/root"},
+        {"/srv/APPS/kivo/root/APPS/KIVOFRMS/HELLO.EX2", "/srv/APPS/kivo/root"},
+        {"/APPS/LAUNCHER.EX2", "/"},
+        {"APPS/LAUNCHER.EX2", "."},
+        {"/usr/bin/APPS", nullptr},
+        {"/home/user/MYAPPS/LAUNCHER.EX2", nullptr},
+        {"/usr/lib/kivo/APPS.OLD/LAUNCHER.EX2", nullptr},
+        {"LAUNCHER.EX2", nullptr},
+    };
+    for (const Case& c : cases) {
+        HostPath root;
+        bool found = RootOfProgram(c.program, root);
+        EXPECT_EQ(found ? root.text : "(none)", std::string(c.root != nullptr ? c.root : "(none)")) << c.program;
     }
 }
 

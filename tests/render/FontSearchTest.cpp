@@ -124,6 +124,29 @@ TEST(FontSearchTest, FontconfigIsTheLastResort)
     EXPECT_EQ(outcome.output, "found");
 }
 
+// With no face at all, text is not drawn: that is said once, however often a size is asked for.
+TEST(FontSearchTest, NoUsableFontIsSaidInOneLine)
+{
+    TempDir temp;
+    std::string notAFont = temp.WriteFile("plain.ttf", "no font\n");
+    const char* const places[] = {"/nonexistent/font.ttf", notAFont.c_str()};
+    FontSearch search;
+    search.places = places;
+    search.placeCount = 2;
+    search.askFontconfig = false;
+    ChildOutcome outcome = RunInChild([&] {
+        for (int32_t height : {0, 14, 28, 14}) {
+            if (OpenFirstFontOrSay(search, height) != nullptr) {
+                std::printf("a font was found");
+            }
+        }
+    });
+    EXPECT_EQ(outcome.exitStatus, 0);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.errors,
+              "kivo: no usable font; text is not drawn (install DejaVu Sans or set KIVO_FONT to a font file)\n");
+}
+
 TEST(FontSearchTest, HeightsOutsideALineOfTextAreRefused)
 {
     for (int32_t height : {0, -1, 100000}) {

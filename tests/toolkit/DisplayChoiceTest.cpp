@@ -85,7 +85,7 @@ TEST(DisplayChoiceTest, TheSettingChoosesElseTheFirstDisplayTheEnvironmentNames)
         {{{"ALPHA_SERVER", "shy"}}, "alpha@shy"},
         {{{"BETA_SERVER", "shy"}}, "beta@shy"},
         // The headless display is never a fallback.
-        {{}, "no display: set ALPHA_SERVER or BETA_SERVER, or KIVO_DISPLAY=headless"},
+        {{}, "kivo: no display: set ALPHA_SERVER or BETA_SERVER, or KIVO_DISPLAY=headless"},
     };
     for (const Case& c : cases) {
         environment = c.environment;

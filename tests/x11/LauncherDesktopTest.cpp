@@ -113,7 +113,7 @@ TEST(LauncherDisplayChoiceTest, ADisplayThatCannotBeHadEndsTheLauncherWithOneLin
         {{"DISPLAY=:65000", "KIVO_DISPLAY"}, "kivo: cannot open the x11 display \":65000\": no X server answers there\n"},
         {{"DISPLAY", "KIVO_DISPLAY=x11"}, "kivo: KIVO_DISPLAY=x11 but DISPLAY is not set\n"},
         // Nothing falls back to the headless display, which nobody would see.
-        {{"DISPLAY", "KIVO_DISPLAY"}, "no display: set " KIVO_DISPLAY_VARIABLES ", or KIVO_DISPLAY=headless\n"},
+        {{"DISPLAY", "KIVO_DISPLAY"}, "kivo: no display: set " KIVO_DISPLAY_VARIABLES ", or KIVO_DISPLAY=headless\n"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> environment = root.Environment({"WAYLAND_DISPLAY"});
