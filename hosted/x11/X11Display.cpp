@@ -82,6 +82,11 @@ bool X11Display::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
                 return true;
             }
         }
+        // Its round trips may queue events of their own, which the next pass takes before the wait.
+        if (connection_.monitorsChanged) {
+            FollowMonitors(connection_);
+            continue;
+        }
         if (deadline >= 0 && MonotonicMs() >= deadline) {
             return false;
         }
@@ -117,6 +122,7 @@ std::unique_ptr<Display> OpenX11Display(const char* displayName, std::string& re
 
     connection.screen = DefaultScreen(connection.display);
     connection.root = RootWindow(connection.display, connection.screen);
+    connection.randrEventBase = WatchRandrChanges(connection.display, connection.root);
     connection.monitor = ChooseMonitor(connection.display, connection.screen);
     connection.scale = ResourceScale(connection.display);
     if (!ChooseVisual(connection)) {

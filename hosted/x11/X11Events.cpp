@@ -4,6 +4,7 @@
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
+#include "hosted/x11/X11Monitors.h"
 #include "hosted/x11/X11Window.h"
 
 namespace kivo {
@@ -139,6 +140,11 @@ bool TranslateEvent(X11Connection& connection, XEvent& xevent, DisplayEvent& eve
         if (keyboard.any.xkb_type == XkbMapNotify) {
             XkbRefreshKeyboardMapping(&keyboard.map);
         }
+        return false;
+    }
+    // Acted on once the burst of notices is over, not once for each of them.
+    if (TakeRandrChange(connection.randrEventBase, xevent)) {
+        connection.monitorsChanged = true;
         return false;
     }
     if (window == nullptr) {

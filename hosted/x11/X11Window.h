@@ -24,6 +24,10 @@ public:
     // that ignores the window's gravity where the gravity says.
     void Configure(const XConfigureEvent& event);
     void Reparent(const XReparentEvent& event);
+    // Places the window again by the rule it was placed by at first, against the connection's monitor
+    // as it is now: as far from the monitor's top-right corner as it was asked to be from the one it
+    // had then.
+    void FollowMonitor();
     // Gathers a series of exposures; true with their bounding area once the series ends.
     bool AddExposure(const XExposeEvent& event, Rect& area);
 
@@ -44,9 +48,15 @@ private:
     Rect placement_;
     // Where the window was asked to be, in screen coordinates.
     Rect wanted_;
+    // How far that was from the right edge and the top of the monitor.
+    int32_t rightGap_ = 0;
+    int32_t top_ = 0;
     bool reparented_ = false;
     bool framePlaced_ = false;
     Rect exposed_;
 };
+
+// After screens or monitors changed: chooses the monitor anew and places every window on it again.
+void FollowMonitors(X11Connection& connection);
 
 } // namespace kivo
