@@ -163,8 +163,7 @@ DisplayOpening OpenWaylandDisplay(const char* named, bool mayGiveWay)
             opening.givesWay = true;
             return fail("the compositor cannot place windows (it has no layer-shell)");
         }
-        std::fprintf(stderr, "kivo: the Wayland compositor cannot place windows (it has no layer-shell); "
-                             "the window goes where the compositor puts it\n");
+        opening.notice = "the Wayland compositor cannot place windows (it has no layer-shell); the window goes where the compositor puts it";
     }
     if (!MeasureScreen(*connection)) {
         return fail("the compositor names no output");

@@ -14,6 +14,7 @@
 #include "hosted/x11/X11Monitors.h"
 #include "hosted/x11/X11Scale.h"
 #include "hosted/x11/X11Screenshot.h"
+#include "hosted/x11/X11ServerProbe.h"
 #include "hosted/x11/X11Window.h"
 
 namespace kivo {
@@ -109,7 +110,9 @@ std::unique_ptr<Display> OpenX11Display(const char* displayName, std::string& re
     X11Connection connection;
     connection.display = XOpenDisplay(displayName);
     if (connection.display == nullptr) {
-        reason = "no X server answers there";
+        // Xlib tells the two apart only by what it may have written on standard error.
+        reason = XServerListens(displayName) ? "an X server answers there but refuses the connection (see XAUTHORITY)"
+                                             : "no X server answers there";
         return nullptr;
     }
     // Programs the toolkit starts must not inherit the connection.
