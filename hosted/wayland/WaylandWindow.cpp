@@ -273,6 +273,18 @@ void WaylandWindow::Present(const Canvas& canvas, Rect area)
     }
 }
 
+void WaylandWindow::BeginMove()
+{
+    wl_seat* seat = connection_.input.Seat();
+    if (toplevel_ == nullptr || seat == nullptr || connection_.input.PressSerial() == 0) {
+        return;
+    }
+    xdg_toplevel_move(toplevel_, seat, connection_.input.PressSerial());
+    if (wl_display_flush(connection_.display) < 0 && errno != EAGAIN) {
+        EndOnLostConnection(connection_.display);
+    }
+}
+
 void WaylandWindow::Commit()
 {
     wl_surface_attach(surface_, buffers_.Hand(pendingSlot_), 0, 0);

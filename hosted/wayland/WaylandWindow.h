@@ -25,6 +25,8 @@ public:
 
     Rect Visible() const override;
     void Present(const Canvas& canvas, Rect area) override;
+    // An ordinary window asks the compositor to move it; a layer surface stays where it was placed.
+    void BeginMove() override;
 
     wl_surface* Surface() const { return surface_; }
 

@@ -19,6 +19,8 @@ struct X11Atoms {
     Atom netWmPid = 0;
     Atom netWmWindowOpacity = 0;
     Atom utf8String = 0;
+    Atom netSupported = 0;
+    Atom netWmMoveResize = 0;
 };
 
 struct X11Connection {

@@ -155,6 +155,8 @@ bool TranslateEvent(X11Connection& connection, XEvent& xevent, DisplayEvent& eve
     case KeyRelease:
         return TranslateKey(xevent.xkey, event);
     case ButtonPress:
+        window->NotePress(xevent.xbutton);
+        return TranslateButton(xevent.xbutton, event);
     case ButtonRelease:
         return TranslateButton(xevent.xbutton, event);
     case MotionNotify:

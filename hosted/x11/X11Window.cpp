@@ -243,6 +243,38 @@ void FollowMonitors(X11Connection& connection)
     }
 }
 
+void X11Window::NotePress(const XButtonEvent& event)
+{
+    if (event.button == Button1) {
+        pressX_ = event.x_root;
+        pressY_ = event.y_root;
+        pressTime_ = event.time;
+    }
+}
+
+void X11Window::BeginMove()
+{
+    if (!ManagerSupports(connection_, connection_.atoms.netWmMoveResize)) {
+        return;
+    }
+    // The press's own grab would keep the pointer from the manager.
+    XUngrabPointer(connection_.display, CurrentTime);
+    constexpr long kMove = 8;
+    constexpr long kFromApplication = 1;
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window_;
+    message.xclient.message_type = connection_.atoms.netWmMoveResize;
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = pressX_;
+    message.xclient.data.l[1] = pressY_;
+    message.xclient.data.l[2] = kMove;
+    message.xclient.data.l[3] = Button1;
+    message.xclient.data.l[4] = kFromApplication;
+    XSendEvent(connection_.display, connection_.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    XFlush(connection_.display);
+}
+
 void X11Window::Reparent(const XReparentEvent& event)
 {
     reparented_ = event.parent != connection_.root;

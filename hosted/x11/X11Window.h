@@ -18,12 +18,16 @@ public:
 
     Rect Visible() const override;
     void Present(const Canvas& canvas, Rect area) override;
+    // Asks the window manager to move the window, where it tells that it can (_NET_WM_MOVERESIZE).
+    void BeginMove() override;
 
     ::Window Id() const { return window_; }
     // Follows where the server or a window manager put the window; puts the frame of a window manager
     // that ignores the window's gravity where the gravity says.
     void Configure(const XConfigureEvent& event);
     void Reparent(const XReparentEvent& event);
+    // Keeps where and when the left button went down, which the window manager's move starts from.
+    void NotePress(const XButtonEvent& event);
     // Places the window again by the rule it was placed by at first, against the connection's monitor
     // as it is now: as far from the monitor's top-right corner as it was asked to be from the one it
     // had then.
@@ -53,6 +57,10 @@ private:
     int32_t top_ = 0;
     bool reparented_ = false;
     bool framePlaced_ = false;
+    // The last left-button press, in root coordinates, and its time.
+    int pressX_ = 0;
+    int pressY_ = 0;
+    Time pressTime_ = CurrentTime;
     Rect exposed_;
 };
 
