@@ -46,8 +46,11 @@ public:
 
     bool WaitEvent(DisplayEvent& event, int32_t timeoutMs) override;
 
-    // FIXME: reading the screen needs a capture protocol the compositor may not offer; not done.
-    bool Screenshot(const char*) override { return false; }
+    // A client cannot read the screen here; the newest window's last frame stands for it.
+    bool Screenshot(const char* path) override
+    {
+        return !connection_->windows.empty() && connection_->windows.back()->WriteFrame(path);
+    }
 
 private:
     // Reads what the compositor sent, waiting at most until deadlineMs (-1: without limit). False

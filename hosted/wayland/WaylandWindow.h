@@ -29,6 +29,8 @@ public:
     void BeginMove() override;
 
     wl_surface* Surface() const { return surface_; }
+    // Writes the last frame drawn for the compositor as PNG, at the window's size in device pixels.
+    bool WriteFrame(const char* path) const { return buffers_.WriteLastFrame(path); }
 
     // The listeners' work, public for the C callbacks.
     void FrameDone();
