@@ -142,7 +142,7 @@ TEST_F(LauncherWaylandTest, TheScreenshotIsTheWindowsLastFrameAsTheCompositorSho
 {
     AddPrograms({"A.EX2", "B.ELF", "C.EXE"});
     std::string own = output_ + "/own.png";
-    std::unique_ptr<LauncherProcess> launcher;
+    std::unique_ptr<ChildProcess> launcher;
     ASSERT_TRUE(StartLauncher(launcher, {"KIVO_SCREENSHOT=" + own}));
     // The second button lit under the pointer, so the frame is a later one than the first.
     int pointerX = kOuterWidth / 2;
@@ -150,7 +150,7 @@ TEST_F(LauncherWaylandTest, TheScreenshotIsTheWindowsLastFrameAsTheCompositorSho
     ASSERT_TRUE(sway_.Command("seat - cursor set " + std::to_string(1024 - kOuterWidth + pointerX) + " " + std::to_string(pointerY)));
     usleep(200000);
     Picture screen = Shot();
-    kill(launcher->Pid(), SIGTERM);
+    launcher->Signal(SIGTERM);
     ASSERT_EQ(launcher->Wait(5000).exitStatus, 0) << launcher->Errors();
     Picture frame = ReadPicture(own);
     ASSERT_EQ(frame.width, kOuterWidth) << launcher->Errors();

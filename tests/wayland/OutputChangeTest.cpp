@@ -10,10 +10,9 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Clock.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/KivoRoot.h"
 #include "tests/wayland/SwayCompositor.h"
 #include "tests/wayland/UserCompositor.h"
-#include "tests/x11/LauncherProcess.h"
 
 namespace kivo::test {
 namespace {
@@ -56,9 +55,8 @@ protected:
         if (!kwin_.WaitForSocket("kivo", 20000)) {
             GTEST_SKIP() << "KWin does not start here: " << kwin_.Error().substr(0, kwin_.Error().find('\n', 40));
         }
-        root_.MakeDir("APPS/KIVOFRMS");
-        root_.WriteFile("APPS/KIVOFRMS/A.EX2", "#!/bin/sh\n", 0755);
-        output_ = root_.MakeDir("output");
+        root_.AddProgram("A.EX2", "#!/bin/sh\n");
+        output_ = root_.dir().MakeDir("output");
     }
 
     void Screens(const std::string& change)
@@ -70,17 +68,17 @@ protected:
     }
 
     UserCompositor kwin_;
-    TempDir root_;
+    KivoRoot root_;
     std::string output_;
 };
 
 TEST_F(KWinOutputsTest, TheOutputThatHoldsTheLauncherGoingDoesNotEndIt)
 {
-    std::vector<std::string> environment = kwin_.Environment();
-    environment.insert(environment.end(), {"KIVO_ROOT=" + root_.path(), "KIVO_DISPLAY", "KIVO_EVENTS", "KIVO_DUMP", "KIVO_SCREENSHOT",
-                                           "KIVO_SCALE", "WAYLAND_DEBUG=client"});
-    LauncherProcess launcher(KIVO_LAUNCHER_PATH, environment, output_);
-    ASSERT_TRUE(launcher.Started());
+    std::vector<std::string> extra = kwin_.Environment();
+    extra.push_back("WAYLAND_DEBUG=client");
+    std::vector<std::string> environment = root_.Environment(extra);
+    ChildProcess launcher({KIVO_LAUNCHER_PATH}, environment, ChildStreams{ChildOutput::Files, output_, ""});
+    ASSERT_TRUE(launcher.started()) << launcher.failure();
     long long deadline = NowMs() + 10000;
     while (Count(launcher.Errors(), ".attach(wl_buffer") == 0 && NowMs() < deadline) {
         usleep(20000);
@@ -100,14 +98,14 @@ TEST_F(KWinOutputsTest, TheOutputThatHoldsTheLauncherGoingDoesNotEndIt)
         while (!ReopenedAfterLastClose(launcher.Errors()) && NowMs() < deadline && Count(launcher.Errors(), ".closed()") > 0) {
             usleep(20000);
         }
-        ASSERT_TRUE(launcher.Wait(0).timedOut) << output << " off ended the launcher";
+        ASSERT_TRUE(launcher.Running()) << output << " off ended the launcher";
         Screens(std::string("output.") + output + ".enable");
     }
     std::string log = launcher.Errors();
     ASSERT_GT(Count(log, ".closed()"), 0u) << "neither output going closed the launcher's surface";
     EXPECT_TRUE(ReopenedAfterLastClose(log)) << "no new surface shows after the close";
-    kill(launcher.Pid(), SIGTERM);
-    Ending ending = launcher.Wait(5000);
+    launcher.Signal(SIGTERM);
+    ChildOutcome ending = launcher.Wait(5000);
     EXPECT_EQ(ending.exitStatus, 0);
 }
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "hosted/toolkit/FrameMetrics.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/Clock.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/KivoRoot.h"
 #include "tests/wayland/MutterPointer.h"
-#include "tests/x11/LauncherProcess.h"
 
 namespace kivo::test {
 namespace {
@@ -71,14 +71,13 @@ protected:
             GTEST_SKIP() << "mutter with a remote desktop does not start here: "
                          << mutter_.Error().substr(0, mutter_.Error().find('\n', 40));
         }
-        root_.MakeDir("APPS/KIVOFRMS");
-        root_.WriteFile("APPS/KIVOFRMS/A.EX2", "#!/bin/sh\n", 0755);
-        output_ = root_.MakeDir("output");
+        root_.AddProgram("A.EX2", "#!/bin/sh\n");
+        output_ = root_.dir().MakeDir("output");
     }
 
     // The pointer's surface position once it rests over the launcher, found by sweeping the screen
     // (where the compositor put the window is not told to clients); false when it never is.
-    bool FindWindow(LauncherProcess& launcher, PointerLog& found)
+    bool FindWindow(ChildProcess& launcher, PointerLog& found)
     {
         if (!mutter_.Move(-4000, -4000)) {
             return false;
@@ -108,7 +107,7 @@ protected:
     }
 
     // Moves the pointer to a surface position and waits until the launcher has heard it.
-    bool MoveTo(LauncherProcess& launcher, double x, double y)
+    bool MoveTo(ChildProcess& launcher, double x, double y)
     {
         PointerLog now = ReadPointerLog(launcher.Errors());
         if (!mutter_.Move(x - now.x, y - now.y)) {
@@ -126,17 +125,17 @@ protected:
     }
 
     MutterPointer mutter_;
-    TempDir root_;
+    KivoRoot root_;
     std::string output_;
 };
 
 TEST_F(TitleBarDragTest, ADragAsksTheCompositorToMoveTheWindowAndAClickDoesNot)
 {
-    std::vector<std::string> environment = mutter_.Environment();
-    environment.insert(environment.end(), {"KIVO_ROOT=" + root_.path(), "KIVO_DISPLAY", "KIVO_EVENTS", "KIVO_DUMP", "KIVO_SCREENSHOT",
-                                           "KIVO_SCALE", "WAYLAND_DEBUG=client"});
-    LauncherProcess launcher(KIVO_LAUNCHER_PATH, environment, output_);
-    ASSERT_TRUE(launcher.Started());
+    std::vector<std::string> extra = mutter_.Environment();
+    extra.push_back("WAYLAND_DEBUG=client");
+    std::vector<std::string> environment = root_.Environment(extra);
+    ChildProcess launcher({KIVO_LAUNCHER_PATH}, environment, ChildStreams{ChildOutput::Files, output_, ""});
+    ASSERT_TRUE(launcher.started()) << launcher.failure();
     long long deadline = NowMs() + 10000;
     while (launcher.Errors().find(".attach(wl_buffer") == std::string::npos && NowMs() < deadline) {
         usleep(20000);
@@ -174,8 +173,8 @@ TEST_F(TitleBarDragTest, ADragAsksTheCompositorToMoveTheWindowAndAClickDoesNot)
     }
     PointerLog after = ReadPointerLog(launcher.Errors());
     EXPECT_TRUE(after.inside) << "the window stayed where it was";
-    ASSERT_TRUE(launcher.Wait(0).timedOut) << launcher.Errors().substr(launcher.Errors().size() > 2000 ? launcher.Errors().size() - 2000 : 0);
-    kill(launcher.Pid(), SIGTERM);
+    ASSERT_TRUE(launcher.Running()) << launcher.Errors().substr(launcher.Errors().size() > 2000 ? launcher.Errors().size() - 2000 : 0);
+    launcher.Signal(SIGTERM);
     EXPECT_EQ(launcher.Wait(5000).exitStatus, 0);
 }
 

@@ -10,10 +10,9 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Clock.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/KivoRoot.h"
 #include "tests/wayland/SwayCompositor.h"
 #include "tests/wayland/UserCompositor.h"
-#include "tests/x11/LauncherProcess.h"
 
 namespace kivo::test {
 namespace {
@@ -33,29 +32,21 @@ protected:
         if (!weston_.WaitForSocket("kivo", 10000)) {
             GTEST_SKIP() << "weston does not start here: " << weston_.Error().substr(0, weston_.Error().find('\n', 40));
         }
-        root_.MakeDir("APPS/KIVOFRMS");
-        root_.WriteFile("APPS/KIVOFRMS/A.EX2", "#!/bin/sh\n", 0755);
-        output_ = root_.MakeDir("output");
-    }
-
-    std::vector<std::string> Environment(const std::vector<std::string>& extra) const
-    {
-        std::vector<std::string> environment = weston_.Environment();
-        environment.insert(environment.end(),
-                           {"KIVO_ROOT=" + root_.path(), "KIVO_DISPLAY", "KIVO_EVENTS", "KIVO_DUMP", "KIVO_SCREENSHOT", "KIVO_SCALE"});
-        environment.insert(environment.end(), extra.begin(), extra.end());
-        return environment;
+        root_.AddProgram("A.EX2", "#!/bin/sh\n");
+        output_ = root_.dir().MakeDir("output");
     }
 
     UserCompositor weston_;
-    TempDir root_;
+    KivoRoot root_;
     std::string output_;
 };
 
 TEST_F(WithoutLayersTest, AStaleDisplayGivesTheWaylandWindowWithOneLine)
 {
-    LauncherProcess launcher(KIVO_LAUNCHER_PATH, Environment({"DISPLAY=:65000"}), output_);
-    ASSERT_TRUE(launcher.Started());
+    std::vector<std::string> extra = weston_.Environment();
+    extra.push_back("DISPLAY=:65000");
+    ChildProcess launcher({KIVO_LAUNCHER_PATH}, root_.Environment(extra), ChildStreams{ChildOutput::Files, output_, ""});
+    ASSERT_TRUE(launcher.started()) << launcher.failure();
     const std::string line = "kivo: cannot open the x11 display \":65000\": no X server answers there; the wayland display is used "
                              "instead, and the Wayland compositor cannot place windows (it has no layer-shell); the window goes "
                              "where the compositor puts it\n";
@@ -64,10 +55,10 @@ TEST_F(WithoutLayersTest, AStaleDisplayGivesTheWaylandWindowWithOneLine)
         usleep(10000);
     }
     // Still there a while after: its window is up and waits for the user.
-    Ending early = launcher.Wait(300);
-    ASSERT_TRUE(early.timedOut) << "ended with status " << early.exitStatus << ": " << launcher.Errors();
+    usleep(300000);
+    ASSERT_TRUE(launcher.Running()) << "it ended: " << launcher.Errors();
     EXPECT_EQ(launcher.Errors(), line);
-    kill(launcher.Pid(), SIGTERM);
+    launcher.Signal(SIGTERM);
     EXPECT_EQ(launcher.Wait(5000).exitStatus, 0);
 }
 

@@ -137,7 +137,7 @@ TEST_F(LauncherX11Test, ADragOnTheTitleBarAsksTheWindowManagerToMoveIt)
 {
     AddProgram("A.EX2");
     client_->ClaimSupport({"_NET_SUPPORTED", "_NET_WM_MOVERESIZE"});
-    std::unique_ptr<LauncherProcess> launcher;
+    std::unique_ptr<ChildProcess> launcher;
     unsigned long window = StartLauncher(launcher);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(client_->CanFakeInput());

@@ -103,18 +103,19 @@ TEST_P(MonitorChangeTest, TheWindowGoesToTheCornerOfThePrimaryAsTheMonitorsChang
     Xrandr({"--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0"});
     Xrandr({"--addmode", "DUMMY1", "800x600"});
     Xrandr({"--output", "DUMMY1", "--mode", "800x600", "--pos", "1024x0", "--primary"});
-    std::unique_ptr<RunningProgram> manager;
+    std::unique_ptr<ChildProcess> manager;
     if (*GetParam() != '\0') {
         std::string program = XServer::FindOnPath(GetParam());
         if (program.empty()) {
             GTEST_SKIP() << GetParam() << " not found: skipped";
         }
-        manager = std::make_unique<RunningProgram>(std::vector<std::string>{program}, std::vector<std::string>{"DISPLAY=" + server_.Name()});
+        manager = std::make_unique<ChildProcess>(std::vector<std::string>{program}, std::vector<std::string>{"DISPLAY=" + server_.Name()},
+                                                 ChildStreams{ChildOutput::Discarded, "", ""});
         ASSERT_TRUE(client_->WaitForWindowManager(10000)) << GetParam() << " did not start";
     }
     AddProgram("A.EX2");
     AddProgram("B.EX2");
-    std::unique_ptr<LauncherProcess> launcher;
+    std::unique_ptr<ChildProcess> launcher;
     unsigned long window = StartLauncher(launcher);
     ASSERT_NE(window, 0u);
     auto rightEdge = [&] {
@@ -141,7 +142,7 @@ TEST_P(MonitorChangeTest, TheWindowGoesToTheCornerOfThePrimaryAsTheMonitorsChang
         Xrandr(change.xrandr);
         EXPECT_EQ(awaitRight(change.right), change.right) << change.what;
         EXPECT_FALSE(client_->MappedWindowsNamed(kTitle).empty()) << change.what;
-        ASSERT_TRUE(launcher->Wait(0).timedOut) << change.what << ": the launcher ended\n" << launcher->Errors();
+        ASSERT_TRUE(launcher->Running()) << change.what << ": the launcher ended\n" << launcher->Errors();
     }
     // Still drawn where it stands now, and its buttons still work.
     ASSERT_TRUE(client_->CanFakeInput());
