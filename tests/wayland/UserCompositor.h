@@ -36,18 +36,16 @@ public:
     bool WaitForSocket(const std::string& name, int timeoutMs);
     // True while the compositor runs; when it has ended, Error() holds its log.
     bool Running();
-    // Ends the compositor at once, as a crash would.
-    void Kill();
-
     // What a client needs to reach it ("NAME=value" entries), DISPLAY removed.
     std::vector<std::string> Environment() const;
     const std::string& RuntimeDir() const { return runtimeDir_; }
-    const std::string& Socket() const { return socket_; }
     const std::string& Error() const { return error_; }
-    void SetError(const std::string& error) { error_ = error; }
-    std::string Log() const;
 
 private:
+    std::string Log() const;
+    // Ends the compositor at once.
+    void Kill();
+
     pid_t pid_ = -1;
     uid_t uid_ = 0;
     gid_t gid_ = 0;
