@@ -41,10 +41,11 @@ public:
     const std::string& RuntimeDir() const { return runtimeDir_; }
     const std::string& Error() const { return error_; }
 
+    // Ends the compositor at once, as a crash would.
+    void Kill();
+
 private:
     std::string Log() const;
-    // Ends the compositor at once.
-    void Kill();
 
     pid_t pid_ = -1;
     uid_t uid_ = 0;
