@@ -248,7 +248,6 @@ void X11Window::NotePress(const XButtonEvent& event)
     if (event.button == Button1) {
         pressX_ = event.x_root;
         pressY_ = event.y_root;
-        pressTime_ = event.time;
     }
 }
 
@@ -257,7 +256,7 @@ void X11Window::BeginMove()
     if (!ManagerSupports(connection_, connection_.atoms.netWmMoveResize)) {
         return;
     }
-    // The press's own grab would keep the pointer from the manager.
+    // The press's own grab would keep the pointer from the manager; whatever its time, it goes.
     XUngrabPointer(connection_.display, CurrentTime);
     constexpr long kMove = 8;
     constexpr long kFromApplication = 1;

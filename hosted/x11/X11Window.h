@@ -26,7 +26,7 @@ public:
     // that ignores the window's gravity where the gravity says.
     void Configure(const XConfigureEvent& event);
     void Reparent(const XReparentEvent& event);
-    // Keeps where and when the left button went down, which the window manager's move starts from.
+    // Keeps where the left button went down, which the window manager's move starts from.
     void NotePress(const XButtonEvent& event);
     // Places the window again by the rule it was placed by at first, against the connection's monitor
     // as it is now: as far from the monitor's top-right corner as it was asked to be from the one it
@@ -57,10 +57,9 @@ private:
     int32_t top_ = 0;
     bool reparented_ = false;
     bool framePlaced_ = false;
-    // The last left-button press, in root coordinates, and its time.
+    // Where the left button last went down, in root coordinates.
     int pressX_ = 0;
     int pressY_ = 0;
-    Time pressTime_ = CurrentTime;
     Rect exposed_;
 };
 
