@@ -40,6 +40,9 @@ public:
     virtual Rect Visible() const = 0;
     // Shows `area` (window coordinates, within Visible) of `canvas`, whose area is Visible.
     virtual void Present(const Canvas& canvas, Rect area) = 0;
+    // Hands the move of the window to the window system, from the left-button press still held; it
+    // follows the pointer from there. Nothing where the window system cannot move it.
+    virtual void BeginMove() {}
 };
 
 class Display {

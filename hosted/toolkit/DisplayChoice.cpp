@@ -58,6 +58,12 @@ const char* FromEnvironment(const char* name)
     return std::getenv(name);
 }
 
+DisplayChoice Opened(DisplayOpening opening)
+{
+    std::string notice = opening.notice.empty() ? "" : "kivo: " + opening.notice;
+    return DisplayChoice{std::move(opening.display), "", std::move(notice)};
+}
+
 // The first row after rows[first] whose variable is set; -1 when none is.
 int NextNamed(const DisplayRow* const* rows, int count, int first, const char* (*lookup)(const char*))
 {
@@ -77,12 +83,25 @@ DisplayChoice OpenFrom(const DisplayRow* const* rows, int count, int first, cons
     int next = NextNamed(rows, count, first, lookup);
     DisplayOpening opening = row.open(named, next >= 0);
     if (opening.display != nullptr) {
-        return DisplayChoice{std::move(opening.display), ""};
+        return Opened(std::move(opening));
     }
-    if (opening.givesWay && next >= 0) {
-        return OpenFrom(rows, count, next, lookup);
+    if (!opening.givesWay || next < 0) {
+        return Fail(CannotOpen(row, named, opening.reason));
     }
-    return Fail(CannotOpen(row, named, opening.reason));
+    DisplayChoice instead = OpenFrom(rows, count, next, lookup);
+    if (instead.display != nullptr) {
+        return instead;
+    }
+    // What it gave way to is not there after all (a stale name): better its own window than none.
+    DisplayOpening fallback = row.open(named, false);
+    if (fallback.display == nullptr) {
+        return instead;
+    }
+    std::string notice = instead.error + "; the " + row.name + " display is used instead";
+    if (!fallback.notice.empty()) {
+        notice += ", and " + fallback.notice;
+    }
+    return DisplayChoice{std::move(fallback.display), "", std::move(notice)};
 }
 
 } // namespace

@@ -12,11 +12,14 @@ struct DisplayChoice {
     // Null when none could be had; `error` then holds the one line to say.
     std::unique_ptr<Display> display;
     std::string error;
+    // With a display: a line to say on standard error, or "".
+    std::string notice;
 };
 
 // The rule: KIVO_DISPLAY chooses a row by name; otherwise the first row whose variable is set. A
 // display chosen or named that cannot be opened is an error, and so is none at all; one that gives
-// way leaves the choice to the rows after it whose variable is set.
+// way leaves the choice to the rows after it whose variable is set, and makes do itself when none of
+// them opens.
 // `lookup` reads the environment.
 DisplayChoice ChooseDisplay(const DisplayRow* const* rows, int count, const char* (*lookup)(const char*));
 

@@ -1,4 +1,5 @@
 // A form's input: the mouse to the child under it or to the frame, the keys to the focus.
+#include <cstdlib>
 #include <new>
 
 #include "hosted/toolkit/Focus.h"
@@ -218,7 +219,13 @@ void Form::OnNCMouseDown(Pointer<MouseEventArgs> e)
     if (window == nullptr || e.pointer == nullptr || e->button != MouseButton::Left) {
         return;
     }
-    if (static_cast<kivo::HitArea>(NCHitTest(e->x, e->y)) == kivo::HitArea::CloseBox) {
+    auto hit = static_cast<kivo::HitArea>(NCHitTest(e->x, e->y));
+    if (hit == kivo::HitArea::Caption) {
+        window->pointer().captionHeld = true;
+        window->pointer().captionX = e->x;
+        window->pointer().captionY = e->y;
+    }
+    if (hit == kivo::HitArea::CloseBox) {
         window->pointer().closeBoxHeld = true;
         window->pointer().closeBoxInside = true;
         window->Invalidate(kivo::CloseBoxRect(*this));
@@ -232,6 +239,13 @@ void Form::OnNCMouseMove(Pointer<MouseEventArgs> e)
         return;
     }
     PointerState& pointer = window->pointer();
+    // A press that only trembles stays a click.
+    constexpr int64_t kDragDistance = 3;
+    if (pointer.captionHeld && (std::abs(int64_t{e->x} - pointer.captionX) >= kDragDistance ||
+                                std::abs(int64_t{e->y} - pointer.captionY) >= kDragDistance)) {
+        window->BeginMove();
+        return;
+    }
     bool inside = kivo::CloseBoxRect(*this).Contains(e->x, e->y);
     bool hot = inside && (pointer.closeBoxHeld || pointer.capture == nullptr);
     if (pointer.closeBoxHot != hot || (pointer.closeBoxHeld && pointer.closeBoxInside != inside)) {
@@ -244,6 +258,9 @@ void Form::OnNCMouseMove(Pointer<MouseEventArgs> e)
 void Form::OnNCMouseUp(Pointer<MouseEventArgs> e)
 {
     FormWindow* window = ToolkitAccess::Window(*this);
+    if (window != nullptr) {
+        window->pointer().captionHeld = false;
+    }
     if (window == nullptr || e.pointer == nullptr || !window->pointer().closeBoxHeld) {
         return;
     }

@@ -86,6 +86,16 @@ void FormWindow::Hide()
     dirty_ = Rect{};
 }
 
+void FormWindow::BeginMove()
+{
+    // The release goes to the window system, not here: nothing may wait for it.
+    pointer_.frameCapture = false;
+    pointer_.captionHeld = false;
+    if (window_ != nullptr) {
+        window_->BeginMove();
+    }
+}
+
 void FormWindow::Invalidate(Rect area)
 {
     dirty_ = Union(dirty_, area.Intersect(visible_));

@@ -26,6 +26,11 @@ struct PointerState {
     bool closeBoxHeld = false;
     bool closeBoxInside = false;
     bool closeBoxHot = false;
+    // The left button went down on the title bar there (window coordinates); a drag from it moves
+    // the window.
+    bool captionHeld = false;
+    int32_t captionX = 0;
+    int32_t captionY = 0;
 };
 
 struct FocusState {
@@ -80,6 +85,8 @@ public:
     bool Running() const { return running_; }
 
     PointerState& pointer() { return pointer_; }
+    // The window system moves the window from here on; it has the pointer until the button goes up.
+    void BeginMove();
     FocusState& focus() { return focus_; }
     // Drops every reference to a control that leaves the form.
     void Forget(const Control& control);

@@ -37,6 +37,9 @@ Display& ToolkitSession::DisplayOrExit()
         fprintf(stderr, "%s\n", choice.error.c_str());
         exit(1);
     }
+    if (!choice.notice.empty()) {
+        fprintf(stderr, "%s\n", choice.notice.c_str());
+    }
     display_ = std::move(choice.display);
     scale_ = ScaleFor(display_->Scale());
     // A program started from an unseen launcher must not wait unseen for input that never comes:

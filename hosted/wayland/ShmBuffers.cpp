@@ -114,7 +114,12 @@ void ShmBuffers::Refresh(int slot, const Canvas& canvas)
     Slot& target = slots_[slot];
     Rect copy = target.stale.Intersect(canvas.Area());
     target.stale = Rect{};
-    if (copy.Empty() || canvas.Pixels() == nullptr) {
+    if (canvas.Pixels() == nullptr) {
+        return;
+    }
+    // Up to date now, even when nothing in it changed.
+    last_ = slot;
+    if (copy.Empty()) {
         return;
     }
     Rect source = canvas.Area();
@@ -137,6 +142,30 @@ wl_buffer* ShmBuffers::Hand(int slot)
 const uint32_t* ShmBuffers::Pixels(int slot) const
 {
     return memory_ + static_cast<size_t>(slot) * static_cast<size_t>(width_) * static_cast<size_t>(height_);
+}
+
+bool ShmBuffers::WriteLastFrame(const char* path) const
+{
+    Canvas frame;
+    if (last_ < 0 || memory_ == nullptr || !frame.Reset(Rect{0, 0, width_, height_})) {
+        return false;
+    }
+    uint32_t alpha = table_.Alpha();
+    const uint32_t* in = Pixels(last_);
+    for (int32_t row = 0; row < height_; ++row) {
+        uint32_t* out = frame.Pixels() + static_cast<int64_t>(row) * frame.Stride();
+        for (int32_t column = 0; column < width_; ++column) {
+            uint32_t pixel = in[static_cast<int64_t>(row) * width_ + column];
+            uint32_t colour = 0;
+            // Nothing of a fully transparent window can be told; it is written black.
+            for (int shift = 0; alpha != 0 && shift <= 16; shift += 8) {
+                uint32_t channel = std::min<uint32_t>(255, (((pixel >> shift) & 0xFF) * 255 + alpha / 2) / alpha);
+                colour |= channel << shift;
+            }
+            out[column] = 0xFF000000u | colour;
+        }
+    }
+    return WritePng(frame, path);
 }
 
 void ShmBuffers::Released(void* data, wl_buffer*)

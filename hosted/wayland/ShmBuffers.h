@@ -18,6 +18,7 @@ Rect Cover(Rect a, Rect b);
 class OpacityTable {
 public:
     explicit OpacityTable(double opacity);
+    uint32_t Alpha() const { return alpha_ >> 24; }
     uint32_t Convert(uint32_t pixel) const
     {
         return alpha_ | static_cast<uint32_t>(scaled_[(pixel >> 16) & 0xFF]) << 16 |
@@ -57,6 +58,9 @@ public:
     int32_t Height() const { return height_; }
     // The slot's pixels, for tests.
     const uint32_t* Pixels(int slot) const;
+    // Writes the slot last brought up to date as an RGB PNG, the opacity taken out again: the
+    // window's own pixels, as the toolkit drew them. False when none was or on any failure.
+    bool WriteLastFrame(const char* path) const;
 
 private:
     struct Slot {
@@ -73,6 +77,7 @@ private:
     size_t bytes_ = 0;
     int32_t width_ = 0;
     int32_t height_ = 0;
+    int last_ = -1;
 };
 
 } // namespace kivo

@@ -80,6 +80,10 @@ void Global(void* data, wl_registry* registry, uint32_t name, const char* interf
         output->output = static_cast<wl_output*>(bind(wl_output_interface, 2));
         wl_output_add_listener(output->output, &kOutputListener, output);
         connection.outputs.emplace_back(output);
+        ++connection.outputsAdded;
+        for (WaylandWindow* window : connection.windows) {
+            window->OutputAdded();
+        }
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0) {
         connection.input.BindSeat(connection, registry, name, version);
     }
@@ -107,19 +111,19 @@ void LayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, u
     role->height = height;
     // A window acknowledges at once and keeps its size; the measuring surface acknowledges with its
     // first buffer, when the window takes it.
+    role->configured = true;
     if (role->window != nullptr) {
         zwlr_layer_surface_v1_ack_configure(layer, serial);
+        role->window->LayerConfigured();
     }
-    role->configured = true;
 }
 
+// The compositor's own doing (its output went), not the user's: the window stays.
 void LayerClosed(void* data, zwlr_layer_surface_v1*)
 {
     auto* role = static_cast<LayerRole*>(data);
     if (role->window != nullptr) {
-        DisplayEvent event;
-        event.kind = DisplayEvent::Kind::Close;
-        role->connection->events.push_back(event);
+        role->window->LayerClosed();
     }
 }
 

@@ -61,6 +61,8 @@ struct WaylandConnection {
     uint32_t layerShellVersion = 0;
     xdg_wm_base* wmBase = nullptr;
     std::vector<std::unique_ptr<WaylandOutput>> outputs;
+    // How many outputs were ever announced, so that a new one is told from those that went.
+    uint32_t outputsAdded = 0;
     WaylandInput input;
     std::deque<DisplayEvent> events;
     std::vector<WaylandWindow*> windows;

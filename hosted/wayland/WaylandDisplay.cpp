@@ -46,8 +46,11 @@ public:
 
     bool WaitEvent(DisplayEvent& event, int32_t timeoutMs) override;
 
-    // FIXME: reading the screen needs a capture protocol the compositor may not offer; not done.
-    bool Screenshot(const char*) override { return false; }
+    // A client cannot read the screen here; the newest window's last frame stands for it.
+    bool Screenshot(const char* path) override
+    {
+        return !connection_->windows.empty() && connection_->windows.back()->WriteFrame(path);
+    }
 
 private:
     // Reads what the compositor sent, waiting at most until deadlineMs (-1: without limit). False
@@ -163,8 +166,7 @@ DisplayOpening OpenWaylandDisplay(const char* named, bool mayGiveWay)
             opening.givesWay = true;
             return fail("the compositor cannot place windows (it has no layer-shell)");
         }
-        std::fprintf(stderr, "kivo: the Wayland compositor cannot place windows (it has no layer-shell); "
-                             "the window goes where the compositor puts it\n");
+        opening.notice = "the Wayland compositor cannot place windows (it has no layer-shell); the window goes where the compositor puts it";
     }
     if (!MeasureScreen(*connection)) {
         return fail("the compositor names no output");

@@ -49,9 +49,9 @@ void PointerMotionEvent(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixe
     InputOf(data).PointerMotion(x, y);
 }
 
-void PointerButtonEvent(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state)
+void PointerButtonEvent(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button, uint32_t state)
 {
-    InputOf(data).PointerButton(button, state);
+    InputOf(data).PointerButton(serial, button, state);
 }
 
 // The wheel and the grouping of pointer events mean nothing to the toolkit.
@@ -220,8 +220,11 @@ void WaylandInput::PointerMotion(int32_t fixedX, int32_t fixedY)
     QueuePointer(DisplayEvent::Kind::MouseMove, 0);
 }
 
-void WaylandInput::PointerButton(uint32_t button, uint32_t state)
+void WaylandInput::PointerButton(uint32_t serial, uint32_t button, uint32_t state)
 {
+    if (button == kButtonLeft && state == WL_POINTER_BUTTON_STATE_PRESSED) {
+        pressSerial_ = serial;
+    }
     int32_t number = button == kButtonLeft ? 1 : button == kButtonMiddle ? 2 : button == kButtonRight ? 3 : 0;
     if (number == 0) {
         return;

@@ -25,6 +25,10 @@ public:
 
     // Binds the seat announced as global `name`; the first seat is the one used.
     void BindSeat(WaylandConnection& connection, wl_registry* registry, uint32_t name, uint32_t version);
+    // The seat, and the serial of the last left-button press on it, which a move the compositor
+    // carries out must name; null and 0 before there are.
+    wl_seat* Seat() const { return seat_; }
+    uint32_t PressSerial() const { return pressSerial_; }
     // A window that goes takes no more input.
     void Forget(const WaylandWindow* window);
 
@@ -38,7 +42,7 @@ public:
     void PointerEnter(wl_surface* surface, int32_t fixedX, int32_t fixedY);
     void PointerLeave();
     void PointerMotion(int32_t fixedX, int32_t fixedY);
-    void PointerButton(uint32_t button, uint32_t state);
+    void PointerButton(uint32_t serial, uint32_t button, uint32_t state);
     void KeyboardEnter(wl_surface* surface);
     void KeyboardLeave();
     void Key(uint32_t key, uint32_t state);
@@ -53,6 +57,7 @@ private:
     WaylandConnection* connection_ = nullptr;
     wl_seat* seat_ = nullptr;
     uint32_t seatVersion_ = 0;
+    uint32_t pressSerial_ = 0;
     wl_pointer* pointer_ = nullptr;
     wl_keyboard* keyboard_ = nullptr;
     WaylandWindow* pointerFocus_ = nullptr;

@@ -95,21 +95,11 @@ bool WaylandWindow::MakeLayer(const WindowSpec& request)
     }
     layer_->window = this;
     surface_ = layer_->surface;
-    int32_t scale = connection_.scale;
-    LayerPlacement place = PlaceLayer(request.bounds, connection_.screenWidth, connection_.screenHeight, scale);
+    outputsSeen_ = connection_.outputsAdded;
+    place_ = PlaceLayer(request.bounds, connection_.screenWidth, connection_.screenHeight, connection_.scale);
+    ConfigureLayer();
+    placement_ = place_.device;
     zwlr_layer_surface_v1* layer = layer_->layer;
-    zwlr_layer_surface_v1_set_size(layer, static_cast<uint32_t>(place.width), static_cast<uint32_t>(place.height));
-    zwlr_layer_surface_v1_set_anchor(layer, place.anchor);
-    zwlr_layer_surface_v1_set_exclusive_zone(layer, 0);
-    zwlr_layer_surface_v1_set_margin(layer, place.marginTop, place.marginRight, place.marginBottom, place.marginLeft);
-    // Clicked, the surface takes the keys; it never holds them from the other windows.
-    zwlr_layer_surface_v1_set_keyboard_interactivity(layer, connection_.layerShellVersion >= 4
-                                                                ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND
-                                                                : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
-    if (connection_.compositorVersion >= 3) {
-        wl_surface_set_buffer_scale(surface_, scale);
-    }
-    placement_ = place.device;
     if (layer_->configured) {
         // The surface that measured the screen was configured already: its first buffer goes with
         // this state, in one commit, without another trip to the compositor.
@@ -120,6 +110,83 @@ bool WaylandWindow::MakeLayer(const WindowSpec& request)
     wl_surface_commit(surface_);
     configured_ = DispatchUntil(connection_, layer_->configured);
     return configured_;
+}
+
+void WaylandWindow::ConfigureLayer()
+{
+    zwlr_layer_surface_v1* layer = layer_->layer;
+    zwlr_layer_surface_v1_set_size(layer, static_cast<uint32_t>(place_.width), static_cast<uint32_t>(place_.height));
+    zwlr_layer_surface_v1_set_anchor(layer, place_.anchor);
+    zwlr_layer_surface_v1_set_exclusive_zone(layer, 0);
+    zwlr_layer_surface_v1_set_margin(layer, place_.marginTop, place_.marginRight, place_.marginBottom, place_.marginLeft);
+    // Clicked, the surface takes the keys; it never holds them from the other windows.
+    zwlr_layer_surface_v1_set_keyboard_interactivity(layer, connection_.layerShellVersion >= 4
+                                                                ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND
+                                                                : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+    if (connection_.compositorVersion >= 3) {
+        wl_surface_set_buffer_scale(surface_, connection_.scale);
+    }
+}
+
+void WaylandWindow::LayerClosed()
+{
+    // Nobody asked for this close: the window lives on, on an output that remains.
+    bool shown = layer_->configured;
+    connection_.input.Forget(this);
+    if (frame_ != nullptr) {
+        wl_callback_destroy(frame_);
+        frame_ = nullptr;
+    }
+    DestroyLayerRole(*layer_);
+    layer_.reset();
+    surface_ = nullptr;
+    configured_ = false;
+    pendingSlot_ = -1;
+    pendingDamage_ = Rect{};
+    // A surface closed before it showed had no output to go to: the next try waits for a new one.
+    if (shown || connection_.outputsAdded != outputsSeen_) {
+        ReopenLayer();
+    } else {
+        waitingForOutput_ = true;
+    }
+}
+
+void WaylandWindow::OutputAdded()
+{
+    if (waitingForOutput_) {
+        ReopenLayer();
+    }
+}
+
+void WaylandWindow::ReopenLayer()
+{
+    waitingForOutput_ = false;
+    outputsSeen_ = connection_.outputsAdded;
+    layer_ = MakeLayerRole(connection_);
+    if (layer_ == nullptr) {
+        waitingForOutput_ = true;
+        return;
+    }
+    layer_->window = this;
+    surface_ = layer_->surface;
+    exposeOnConfigure_ = true;
+    ConfigureLayer();
+    wl_surface_commit(surface_);
+}
+
+void WaylandWindow::LayerConfigured()
+{
+    configured_ = true;
+    if (!exposeOnConfigure_) {
+        return;
+    }
+    exposeOnConfigure_ = false;
+    // The new surface has no pixels yet: every buffer is written whole for it.
+    buffers_.Touch(Rect{0, 0, buffers_.Width(), buffers_.Height()});
+    DisplayEvent event;
+    event.kind = DisplayEvent::Kind::Expose;
+    event.area = Visible();
+    connection_.events.push_back(event);
 }
 
 bool WaylandWindow::MakeToplevel(const WindowSpec& request)
@@ -201,6 +268,18 @@ void WaylandWindow::Present(const Canvas& canvas, Rect area)
         Commit();
     }
     // Sent at once: the toolkit may go on to other work (starting a program) before it waits again.
+    if (wl_display_flush(connection_.display) < 0 && errno != EAGAIN) {
+        EndOnLostConnection(connection_.display);
+    }
+}
+
+void WaylandWindow::BeginMove()
+{
+    wl_seat* seat = connection_.input.Seat();
+    if (toplevel_ == nullptr || seat == nullptr || connection_.input.PressSerial() == 0) {
+        return;
+    }
+    xdg_toplevel_move(toplevel_, seat, connection_.input.PressSerial());
     if (wl_display_flush(connection_.display) < 0 && errno != EAGAIN) {
         EndOnLostConnection(connection_.display);
     }

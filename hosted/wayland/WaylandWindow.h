@@ -25,23 +25,42 @@ public:
 
     Rect Visible() const override;
     void Present(const Canvas& canvas, Rect area) override;
+    // An ordinary window asks the compositor to move it; a layer surface stays where it was placed.
+    void BeginMove() override;
 
     wl_surface* Surface() const { return surface_; }
+    // Writes the last frame drawn for the compositor as PNG, at the window's size in device pixels.
+    bool WriteFrame(const char* path) const { return buffers_.WriteLastFrame(path); }
 
     // The listeners' work, public for the C callbacks.
     void FrameDone();
     void ToplevelConfigured(uint32_t serial);
     void ToplevelClosed();
+    // The compositor took the layer surface away (its output went): a new one is asked for on an
+    // output that remains, or once one comes.
+    void LayerClosed();
+    void LayerConfigured();
+    void OutputAdded();
 
 private:
     explicit WaylandWindow(WaylandConnection& connection);
     bool MakeLayer(const WindowSpec& request);
+    // Gives the layer surface the window's size, anchor and margins.
+    void ConfigureLayer();
+    void ReopenLayer();
     bool MakeToplevel(const WindowSpec& request);
     void Commit();
 
     WaylandConnection& connection_;
     wl_surface* surface_ = nullptr;
     std::unique_ptr<LayerRole> layer_;
+    LayerPlacement place_;
+    // Without a layer surface until an output comes; the count of outputs announced when the last
+    // one was asked for, so that a surface closed before it showed waits for a new output.
+    bool waitingForOutput_ = false;
+    uint32_t outputsSeen_ = 0;
+    // A reopened surface is drawn whole once it is configured.
+    bool exposeOnConfigure_ = false;
     xdg_surface* xdgSurface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
     bool configured_ = false;

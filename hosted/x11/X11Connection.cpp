@@ -17,9 +17,12 @@ bool InternAtoms(::Display* display, X11Atoms& atoms)
     char netWmPid[] = "_NET_WM_PID";
     char netWmWindowOpacity[] = "_NET_WM_WINDOW_OPACITY";
     char utf8String[] = "UTF8_STRING";
-    char* names[] = {wmProtocols, wmDeleteWindow, motifWmHints, netWmName, netWmIconName, netWmPid, netWmWindowOpacity, utf8String};
+    char netSupported[] = "_NET_SUPPORTED";
+    char netWmMoveResize[] = "_NET_WM_MOVERESIZE";
+    char* names[] = {wmProtocols, wmDeleteWindow, motifWmHints, netWmName, netWmIconName, netWmPid, netWmWindowOpacity, utf8String,
+                     netSupported, netWmMoveResize};
     Atom* targets[] = {&atoms.wmProtocols, &atoms.wmDeleteWindow, &atoms.motifWmHints, &atoms.netWmName, &atoms.netWmIconName,
-                       &atoms.netWmPid, &atoms.netWmWindowOpacity, &atoms.utf8String};
+                       &atoms.netWmPid, &atoms.netWmWindowOpacity, &atoms.utf8String, &atoms.netSupported, &atoms.netWmMoveResize};
     constexpr int count = sizeof names / sizeof names[0];
     Atom values[count] = {};
     if (XInternAtoms(display, names, count, False, values) == 0) {

@@ -19,6 +19,8 @@ struct X11Atoms {
     Atom netWmPid = 0;
     Atom netWmWindowOpacity = 0;
     Atom utf8String = 0;
+    Atom netSupported = 0;
+    Atom netWmMoveResize = 0;
 };
 
 struct X11Connection {
@@ -38,6 +40,10 @@ struct X11Connection {
     // The first event code of the keyboard extension, so that its notices of a changed keyboard
     // mapping are seen; -1 without it.
     int keyboardEventBase = -1;
+    // The first event code of RandR's notices of changed screens and monitors; -1 without it. Set
+    // when one came and the windows have not been placed again since.
+    int randrEventBase = -1;
+    bool monitorsChanged = false;
     // The windows that are open, so that events can be routed to them.
     std::vector<X11Window*> windows;
 };

@@ -14,6 +14,7 @@
 #include "hosted/x11/X11Monitors.h"
 #include "hosted/x11/X11Scale.h"
 #include "hosted/x11/X11Screenshot.h"
+#include "hosted/x11/X11ServerProbe.h"
 #include "hosted/x11/X11Window.h"
 
 namespace kivo {
@@ -82,6 +83,11 @@ bool X11Display::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
                 return true;
             }
         }
+        // Its round trips may queue events of their own, which the next pass takes before the wait.
+        if (connection_.monitorsChanged) {
+            FollowMonitors(connection_);
+            continue;
+        }
         if (deadline >= 0 && MonotonicMs() >= deadline) {
             return false;
         }
@@ -104,7 +110,9 @@ std::unique_ptr<Display> OpenX11Display(const char* displayName, std::string& re
     X11Connection connection;
     connection.display = XOpenDisplay(displayName);
     if (connection.display == nullptr) {
-        reason = "no X server answers there";
+        // Xlib tells the two apart only by what it may have written on standard error.
+        reason = XServerListens(displayName) ? "an X server answers there but refuses the connection (see XAUTHORITY)"
+                                             : "no X server answers there";
         return nullptr;
     }
     // Programs the toolkit starts must not inherit the connection.
@@ -117,6 +125,7 @@ std::unique_ptr<Display> OpenX11Display(const char* displayName, std::string& re
 
     connection.screen = DefaultScreen(connection.display);
     connection.root = RootWindow(connection.display, connection.screen);
+    connection.randrEventBase = WatchRandrChanges(connection.display, connection.root);
     connection.monitor = ChooseMonitor(connection.display, connection.screen);
     connection.scale = ResourceScale(connection.display);
     if (!ChooseVisual(connection)) {

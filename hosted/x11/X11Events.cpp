@@ -4,6 +4,7 @@
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
+#include "hosted/x11/X11Monitors.h"
 #include "hosted/x11/X11Window.h"
 
 namespace kivo {
@@ -141,6 +142,11 @@ bool TranslateEvent(X11Connection& connection, XEvent& xevent, DisplayEvent& eve
         }
         return false;
     }
+    // Acted on once the burst of notices is over, not once for each of them.
+    if (TakeRandrChange(connection.randrEventBase, xevent)) {
+        connection.monitorsChanged = true;
+        return false;
+    }
     if (window == nullptr) {
         return false;
     }
@@ -149,6 +155,8 @@ bool TranslateEvent(X11Connection& connection, XEvent& xevent, DisplayEvent& eve
     case KeyRelease:
         return TranslateKey(xevent.xkey, event);
     case ButtonPress:
+        window->NotePress(xevent.xbutton);
+        return TranslateButton(xevent.xbutton, event);
     case ButtonRelease:
         return TranslateButton(xevent.xbutton, event);
     case MotionNotify:

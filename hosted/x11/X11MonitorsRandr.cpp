@@ -1,4 +1,4 @@
-// The monitors RandR 1.5 tells of.
+// The monitors RandR 1.5 tells of, and RandR's notices that they changed.
 #include "hosted/x11/X11Monitors.h"
 
 #include <X11/extensions/Xrandr.h>
@@ -27,6 +27,26 @@ bool ListRandrMonitors(::Display* display, ::Window root, std::vector<Monitor>& 
         }
     }
     XRRFreeMonitors(found);
+    return true;
+}
+
+int WatchRandrChanges(::Display* display, ::Window root)
+{
+    int eventBase = 0;
+    int errorBase = 0;
+    if (!XRRQueryExtension(display, &eventBase, &errorBase)) {
+        return -1;
+    }
+    XRRSelectInput(display, root, RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    return eventBase;
+}
+
+bool TakeRandrChange(int eventBase, XEvent& event)
+{
+    if (eventBase < 0 || (event.type != eventBase + RRScreenChangeNotify && event.type != eventBase + RRNotify)) {
+        return false;
+    }
+    XRRUpdateConfiguration(&event);
     return true;
 }
 

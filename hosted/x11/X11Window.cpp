@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "hosted/x11/X11Monitors.h"
 #include "hosted/x11/X11WindowProperties.h"
 
 namespace kivo {
@@ -79,7 +80,9 @@ std::unique_ptr<X11Window> X11Window::Create(X11Connection& connection, const Wi
 }
 
 X11Window::X11Window(X11Connection& connection, ::Window window, GC gc, Rect placement)
-    : connection_(connection), window_(window), gc_(gc), placement_(placement), wanted_(placement)
+    : connection_(connection), window_(window), gc_(gc), placement_(placement), wanted_(placement),
+      rightGap_(ClampPosition(int64_t{connection.monitor.x} + connection.monitor.width - placement.x - placement.width)),
+      top_(ClampPosition(int64_t{placement.y} - connection.monitor.y))
 {
 }
 
@@ -218,6 +221,57 @@ void X11Window::PlaceFrame()
     }
     XMoveWindow(display, window_, ClampPosition(clientX - dx), ClampPosition(clientY - dy));
     XFlush(display);
+}
+
+void X11Window::FollowMonitor()
+{
+    const Rect& monitor = connection_.monitor;
+    wanted_.x = ClampPosition(int64_t{monitor.x} + monitor.width - rightGap_ - wanted_.width);
+    wanted_.y = ClampPosition(int64_t{monitor.y} + top_);
+    // The manager's word on this move brings the frame's correction again, where it needs one.
+    framePlaced_ = false;
+    XMoveWindow(connection_.display, window_, wanted_.x, wanted_.y);
+    XFlush(connection_.display);
+}
+
+void FollowMonitors(X11Connection& connection)
+{
+    connection.monitorsChanged = false;
+    connection.monitor = ChooseMonitor(connection.display, connection.screen);
+    for (X11Window* window : connection.windows) {
+        window->FollowMonitor();
+    }
+}
+
+void X11Window::NotePress(const XButtonEvent& event)
+{
+    if (event.button == Button1) {
+        pressX_ = event.x_root;
+        pressY_ = event.y_root;
+    }
+}
+
+void X11Window::BeginMove()
+{
+    if (!ManagerSupports(connection_, connection_.atoms.netWmMoveResize)) {
+        return;
+    }
+    // The press's own grab would keep the pointer from the manager; whatever its time, it goes.
+    XUngrabPointer(connection_.display, CurrentTime);
+    constexpr long kMove = 8;
+    constexpr long kFromApplication = 1;
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = window_;
+    message.xclient.message_type = connection_.atoms.netWmMoveResize;
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = pressX_;
+    message.xclient.data.l[1] = pressY_;
+    message.xclient.data.l[2] = kMove;
+    message.xclient.data.l[3] = Button1;
+    message.xclient.data.l[4] = kFromApplication;
+    XSendEvent(connection_.display, connection_.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    XFlush(connection_.display);
 }
 
 void X11Window::Reparent(const XReparentEvent& event)

@@ -18,12 +18,20 @@ public:
 
     Rect Visible() const override;
     void Present(const Canvas& canvas, Rect area) override;
+    // Asks the window manager to move the window, where it tells that it can (_NET_WM_MOVERESIZE).
+    void BeginMove() override;
 
     ::Window Id() const { return window_; }
     // Follows where the server or a window manager put the window; puts the frame of a window manager
     // that ignores the window's gravity where the gravity says.
     void Configure(const XConfigureEvent& event);
     void Reparent(const XReparentEvent& event);
+    // Keeps where the left button went down, which the window manager's move starts from.
+    void NotePress(const XButtonEvent& event);
+    // Places the window again by the rule it was placed by at first, against the connection's monitor
+    // as it is now: as far from the monitor's top-right corner as it was asked to be from the one it
+    // had then.
+    void FollowMonitor();
     // Gathers a series of exposures; true with their bounding area once the series ends.
     bool AddExposure(const XExposeEvent& event, Rect& area);
 
@@ -44,9 +52,18 @@ private:
     Rect placement_;
     // Where the window was asked to be, in screen coordinates.
     Rect wanted_;
+    // How far that was from the right edge and the top of the monitor.
+    int32_t rightGap_ = 0;
+    int32_t top_ = 0;
     bool reparented_ = false;
     bool framePlaced_ = false;
+    // Where the left button last went down, in root coordinates.
+    int pressX_ = 0;
+    int pressY_ = 0;
     Rect exposed_;
 };
+
+// After screens or monitors changed: chooses the monitor anew and places every window on it again.
+void FollowMonitors(X11Connection& connection);
 
 } // namespace kivo

@@ -124,4 +124,27 @@ void SetWindowProperties(const X11Connection& connection, ::Window window, const
     SetBehaviour(connection, window, request.opacity);
 }
 
+bool ManagerSupports(const X11Connection& connection, Atom feature)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(connection.display, connection.root, connection.atoms.netSupported, 0, 4096, False, XA_ATOM, &type, &format,
+                           &count, &left, &data) != Success || data == nullptr) {
+        return false;
+    }
+    bool found = false;
+    if (type == XA_ATOM && format == 32) {
+        // Xlib hands 32-bit items as longs.
+        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < count && !found; ++i) {
+            found = atoms[i] == feature;
+        }
+    }
+    XFree(data);
+    return found;
+}
+
 } // namespace kivo

@@ -8,4 +8,7 @@ namespace kivo {
 // Title, class, protocols, no decorations, the program's own position and size, and the opacity.
 void SetWindowProperties(const X11Connection& connection, ::Window window, const WindowSpec& request, Rect placement);
 
+// Whether the running window manager lists `feature` in the root's _NET_SUPPORTED.
+bool ManagerSupports(const X11Connection& connection, Atom feature);
+
 } // namespace kivo

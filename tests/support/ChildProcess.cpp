@@ -236,6 +236,15 @@ ChildOutcome ChildProcess::Wait(int timeoutMs)
     return outcome_;
 }
 
+bool ChildProcess::Running() const
+{
+    if (pid_ <= 0) {
+        return false;
+    }
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
 long ChildProcess::ResidentKiB() const
 {
     if (pid_ <= 0) {

@@ -65,6 +65,8 @@ public:
     double startMs() const { return startMs_; }
 
     void Signal(int signal) const;
+    // Whether it has not ended yet; it is not reaped, so Wait still tells how it ended.
+    bool Running() const;
     // Waits at most timeoutMs for the end (killing the program then) and returns how it ended; its
     // captured output is read meanwhile. A second wait returns the first one's outcome.
     ChildOutcome Wait(int timeoutMs = 30000);

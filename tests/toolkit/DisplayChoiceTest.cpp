@@ -22,7 +22,8 @@ public:
     std::string label;
 };
 
-// A server named "down" cannot be reached; one named "shy" gives way where it may, else makes do.
+// A server named "down" cannot be reached; one named "shy" gives way where it may, else makes do and
+// says so.
 template <const char* kName>
 DisplayOpening OpenNamed(const char* named, bool mayGiveWay)
 {
@@ -35,6 +36,7 @@ DisplayOpening OpenNamed(const char* named, bool mayGiveWay)
         opening.givesWay = true;
     } else {
         opening.display = std::make_unique<NamedDisplay>(std::string(kName) + "@" + server);
+        opening.notice = server == "shy" ? "it is shy" : "";
     }
     return opening;
 }
@@ -61,6 +63,8 @@ TEST(DisplayChoiceTest, TheSettingChoosesElseTheFirstDisplayTheEnvironmentNames)
         std::map<std::string, std::string> environment;
         // The display opened ("name@server"), or the error line.
         std::string expected;
+        // The line said as the display opens.
+        std::string notice = "";
     };
     const Case cases[] = {
         {{{"ALPHA_SERVER", ":1"}}, "alpha@:1"},
@@ -81,9 +85,11 @@ TEST(DisplayChoiceTest, TheSettingChoosesElseTheFirstDisplayTheEnvironmentNames)
         // One that gives way leaves it to the next one the environment names, not to headless.
         {{{"ALPHA_SERVER", "shy"}, {"BETA_SERVER", "b"}}, "beta@b"},
         {{{"KIVO_DISPLAY", "alpha"}, {"ALPHA_SERVER", "shy"}, {"BETA_SERVER", "b"}}, "beta@b"},
-        {{{"ALPHA_SERVER", "shy"}, {"BETA_SERVER", "down"}}, "kivo: cannot open the beta display \"down\": it is down"},
-        {{{"ALPHA_SERVER", "shy"}}, "alpha@shy"},
-        {{{"BETA_SERVER", "shy"}}, "beta@shy"},
+        // When that one cannot be opened either (a stale name), the one that gave way makes do.
+        {{{"ALPHA_SERVER", "shy"}, {"BETA_SERVER", "down"}}, "alpha@shy",
+            "kivo: cannot open the beta display \"down\": it is down; the alpha display is used instead, and it is shy"},
+        {{{"ALPHA_SERVER", "shy"}}, "alpha@shy", "kivo: it is shy"},
+        {{{"BETA_SERVER", "shy"}}, "beta@shy", "kivo: it is shy"},
         // The headless display is never a fallback.
         {{}, "kivo: no display: set ALPHA_SERVER or BETA_SERVER, or KIVO_DISPLAY=headless"},
     };
@@ -93,6 +99,7 @@ TEST(DisplayChoiceTest, TheSettingChoosesElseTheFirstDisplayTheEnvironmentNames)
         std::string got = choice.display != nullptr ? static_cast<NamedDisplay&>(*choice.display).label : choice.error;
         EXPECT_EQ(got, c.expected);
         EXPECT_EQ(choice.display == nullptr, !choice.error.empty()) << c.expected;
+        EXPECT_EQ(choice.notice, c.notice) << c.expected;
     }
 }
 

@@ -138,6 +138,47 @@ TEST_F(LauncherWaylandTest, WindowStandsAtTheTopRightCornerTranslucentOverTheBac
     EXPECT_TRUE(launcher->Wait(0).timedOut) << launcher->Errors();
 }
 
+TEST_F(LauncherWaylandTest, TheScreenshotIsTheWindowsLastFrameAsTheCompositorShowsIt)
+{
+    AddPrograms({"A.EX2", "B.ELF", "C.EXE"});
+    std::string own = output_ + "/own.png";
+    std::unique_ptr<ChildProcess> launcher;
+    ASSERT_TRUE(StartLauncher(launcher, {"KIVO_SCREENSHOT=" + own}));
+    // The second button lit under the pointer, so the frame is a later one than the first.
+    int pointerX = kOuterWidth / 2;
+    int pointerY = kBorderWidth + kTitleBarHeight + kButtonHeight + kButtonHeight / 2;
+    ASSERT_TRUE(sway_.Command("seat - cursor set " + std::to_string(1024 - kOuterWidth + pointerX) + " " + std::to_string(pointerY)));
+    usleep(200000);
+    Picture screen = Shot();
+    launcher->Signal(SIGTERM);
+    ASSERT_EQ(launcher->Wait(5000).exitStatus, 0) << launcher->Errors();
+    Picture frame = ReadPicture(own);
+    ASSERT_EQ(frame.width, kOuterWidth) << launcher->Errors();
+    ASSERT_EQ(frame.height, OuterHeight(3));
+    ASSERT_EQ(screen.width, 1024);
+    // Every pixel shown is four fifths of the frame's over one fifth of the background, but where
+    // the compositor draws the pointer's arrow.
+    int mismatches = 0;
+    for (int y = 0; y < frame.height; ++y) {
+        for (int x = 0; x < frame.width; ++x) {
+            if (x >= pointerX - 4 && x < pointerX + 32 && y >= pointerY - 4 && y < pointerY + 32) {
+                continue;
+            }
+            unsigned shown = screen.At(screen.width - kOuterWidth + x, y);
+            for (int shift : {16, 8, 0}) {
+                double expected = 0.8 * Channel(frame.At(x, y), shift) + 0.2 * Channel(SwayCompositor::kBackground, shift);
+                mismatches += std::abs(Channel(shown, shift) - expected) > 2.0 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    // The buttons are in it, the lit one apart from the others.
+    int x = kBorderWidth + 8;
+    int top = kBorderWidth + kTitleBarHeight + kButtonHeight / 2;
+    EXPECT_EQ(frame.At(x, top), frame.At(x, top + 2 * kButtonHeight));
+    EXPECT_NE(frame.At(x, top), frame.At(x, top + kButtonHeight));
+}
+
 TEST_F(LauncherWaylandTest, ClicksStartTheRightProgramsOnceEach)
 {
     AddPrograms({"A.EX2", "B.ELF"});

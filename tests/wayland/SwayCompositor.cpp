@@ -1,21 +1,15 @@
 // A private headless sway for one test, run as an unprivileged user when the test runs as root.
 #include "tests/wayland/SwayCompositor.h"
 
-#include <fcntl.h>
-#include <grp.h>
 #include <png.h>
-#include <pwd.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include <sys/mman.h>
 
@@ -24,7 +18,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Clock.h"
-#include "tests/support/TempDir.h"
+#include "tests/wayland/UserCompositor.h"
 #include "tests/wayland/virtual-keyboard-client.h"
 #include "tests/wayland/virtual-pointer-client.h"
 
@@ -81,15 +75,8 @@ std::string FindProgram(const char* program)
 
 std::string SwayCompositor::Missing()
 {
-    for (const char* program : {"sway", "swaymsg", "grim", "swaybg"}) {
-        if (FindProgram(program).empty()) {
-            return std::string(program) + " not found: Wayland tests skipped";
-        }
-    }
-    if (geteuid() == 0 && getpwnam(kUser) == nullptr) {
-        return std::string("running as root without the user ") + kUser + " (./dev creates it): Wayland tests skipped";
-    }
-    return "";
+    std::string missing = UserCompositor::Missing({"sway", "swaymsg", "grim", "swaybg"});
+    return missing.empty() ? "" : missing + ": Wayland tests skipped";
 }
 
 SwayCompositor::~SwayCompositor()
@@ -100,86 +87,25 @@ SwayCompositor::~SwayCompositor()
     if (inputClient_ != nullptr) {
         wl_display_disconnect(inputClient_);
     }
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        long long deadline = NowMs() + 3000;
-        while (waitpid(pid_, nullptr, WNOHANG) == 0) {
-            if (NowMs() > deadline) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, nullptr, 0);
-                break;
-            }
-            usleep(5000);
-        }
-    }
-    if (!runtimeDir_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(runtimeDir_, ignored);
-    }
 }
 
 bool SwayCompositor::Start(int timeoutMs)
 {
-    char pattern[] = "/tmp/kivo-sway-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        error_ = "cannot make a runtime folder";
+    std::string config;
+    if (!process_.Prepare() || (config = process_.WriteFile("config", Config())).empty() ||
+        !process_.Launch({FindProgram("sway"), "-c", config},
+                         {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"})) {
+        error_ = process_.Error().empty() ? "cannot hand the runtime folder to " + std::string(kUser) : process_.Error();
         return false;
     }
-    runtimeDir_ = pattern;
-    std::string config = runtimeDir_ + "/config";
-    std::ofstream(config) << Config();
-    uid_t uid = geteuid();
-    gid_t gid = getegid();
-    if (uid == 0) {
-        passwd* user = getpwnam(kUser);
-        if (user == nullptr) {
-            error_ = std::string("no user ") + kUser;
-            return false;
-        }
-        uid = user->pw_uid;
-        gid = user->pw_gid;
-        if (chown(runtimeDir_.c_str(), uid, gid) != 0 || chown(config.c_str(), uid, gid) != 0) {
-            error_ = "cannot hand the runtime folder to " + std::string(kUser);
-            return false;
-        }
-    }
-    std::string sway = FindProgram("sway");
-    std::string log = runtimeDir_ + "/sway.log";
-    std::vector<std::string> environment = {"PATH=/usr/local/bin:/usr/bin:/bin", "HOME=" + runtimeDir_, "XDG_RUNTIME_DIR=" + runtimeDir_,
-                                            "WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"};
-    std::vector<char*> envp;
-    for (std::string& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        // A session of its own, so that signals meant for the test do not reach it.
-        setsid();
-        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0)) {
-            _exit(127);
-        }
-        char* argv[] = {sway.data(), const_cast<char*>("-c"), config.data(), nullptr};
-        execve(sway.c_str(), argv, envp.data());
-        _exit(127);
-    }
-    if (pid_ < 0) {
-        error_ = "cannot fork";
-        return false;
-    }
+    const std::string& runtimeDir = process_.RuntimeDir();
     long long deadline = NowMs() + timeoutMs;
     while (NowMs() < deadline) {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
-            pid_ = -1;
-            error_ = "sway ended at start:\n" + ReadFile(log);
+        if (!process_.Running()) {
+            error_ = "sway ended at start:\n" + process_.Error();
             return false;
         }
-        for (const auto& entry : std::filesystem::directory_iterator(runtimeDir_)) {
+        for (const auto& entry : std::filesystem::directory_iterator(runtimeDir)) {
             std::string name = entry.path().filename().string();
             if (name.rfind("wayland-", 0) == 0 && name.find('.') == std::string::npos) {
                 socket_ = name;
@@ -188,7 +114,7 @@ bool SwayCompositor::Start(int timeoutMs)
             }
         }
         // Ready once it answers and its background shows.
-        std::string probe = runtimeDir_ + "/probe.png";
+        std::string probe = runtimeDir + "/probe.png";
         if (!socket_.empty() && !ipcSocket_.empty() && Command("nop") && Screenshot(probe)) {
             Picture picture = ReadPicture(probe);
             if (!picture.pixels.empty() && picture.At(0, picture.height - 1) == kBackground) {
@@ -197,22 +123,18 @@ bool SwayCompositor::Start(int timeoutMs)
         }
         usleep(20000);
     }
-    error_ = "sway did not get ready:\n" + ReadFile(log);
+    error_ = "sway did not get ready";
     return false;
 }
 
 void SwayCompositor::Kill()
 {
-    if (pid_ > 0) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
+    process_.Kill();
 }
 
 std::vector<std::string> SwayCompositor::Environment() const
 {
-    return {"XDG_RUNTIME_DIR=" + runtimeDir_, "WAYLAND_DISPLAY=" + socket_, "SWAYSOCK=" + ipcSocket_, "DISPLAY"};
+    return {"XDG_RUNTIME_DIR=" + process_.RuntimeDir(), "WAYLAND_DISPLAY=" + socket_, "SWAYSOCK=" + ipcSocket_, "DISPLAY"};
 }
 
 bool SwayCompositor::Command(const std::string& command)
@@ -235,7 +157,7 @@ bool SwayCompositor::Connect()
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s/%s", runtimeDir_.c_str(), socket_.c_str());
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s/%s", process_.RuntimeDir().c_str(), socket_.c_str());
     if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         if (fd >= 0) {
             close(fd);

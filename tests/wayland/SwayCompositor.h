@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/wayland/UserCompositor.h"
+
 struct wl_display;
 struct wl_seat;
 struct zwlr_virtual_pointer_manager_v1;
@@ -25,7 +27,7 @@ struct InputGlobals {
 class SwayCompositor {
 public:
     // The user that runs sway for tests run as root; ./dev creates it.
-    static constexpr const char* kUser = "kivo-sway";
+    static constexpr const char* kUser = UserCompositor::kUser;
     // The background every output shows, 0xRRGGBB.
     static constexpr unsigned kBackground = 0x336699;
 
@@ -56,11 +58,9 @@ public:
     bool PressKey(unsigned code, bool shift = false);
 
     const std::string& Error() const { return error_; }
-    const std::string& RuntimeDir() const { return runtimeDir_; }
 
 private:
-    pid_t pid_ = -1;
-    std::string runtimeDir_;
+    UserCompositor process_;
     std::string socket_;
     std::string ipcSocket_;
     std::string error_;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,38 @@ TEST_F(LauncherX11Test, LongCatalogueIsClampedToTheScreenAndStaysSmall)
     // Libraries, font and one screen-high column of pixels fit well under 64 MiB (more under the
     // sanitizers, whose shadow memory counts too).
     EXPECT_LT(runs[1].residentKiB, KIVO_RESIDENT_BOUND_MIB * 1024);
+}
+
+TEST_F(LauncherX11Test, ADragOnTheTitleBarAsksTheWindowManagerToMoveIt)
+{
+    AddProgram("A.EX2");
+    client_->ClaimSupport({"_NET_SUPPORTED", "_NET_WM_MOVERESIZE"});
+    std::unique_ptr<ChildProcess> launcher;
+    unsigned long window = StartLauncher(launcher);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(client_->CanFakeInput());
+    WindowBox box = client_->Box(window);
+    int x = box.x + kBorderWidth + 20;
+    int y = box.y + kBorderWidth + kTitleBarHeight / 2;
+
+    // A click without a drag asks for nothing.
+    client_->Click(x, y);
+    EXPECT_FALSE(client_->NextRootMessage("_NET_WM_MOVERESIZE", 300).has_value());
+
+    client_->Press(x, y);
+    client_->MovePointer(x - 30, y + 10);
+    std::optional<std::vector<long>> message = client_->NextRootMessage("_NET_WM_MOVERESIZE", 3000);
+    client_->Release();
+    ASSERT_TRUE(message.has_value()) << launcher->Errors();
+    // From the press's root position, a move with the left button, asked by an application.
+    EXPECT_EQ(*message, (std::vector<long>{x, y, 8, 1, 1}));
+
+    // The buttons still take clicks after the move was handed over.
+    int buttonX = 0;
+    int buttonY = 0;
+    ButtonCentre(window, 0, buttonX, buttonY);
+    client_->Click(buttonX, buttonY);
+    EXPECT_TRUE(Ran("A.EX2")) << launcher->Errors();
 }
 
 TEST_F(LauncherX11Test, EveryWayOfEndingItGivesStatusZero)

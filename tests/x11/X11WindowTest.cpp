@@ -3,12 +3,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "hosted/render/Canvas.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/x11/X11DisplayFixture.h"
 
@@ -255,6 +258,43 @@ TEST(X11DisplayOpen, UnreachableServerGivesNoDisplay)
     std::string reason;
     EXPECT_EQ(OpenX11Display(":65000", reason), nullptr);
     EXPECT_EQ(reason, "no X server answers there");
+}
+
+// An authority file of one MIT-MAGIC-COOKIE-1 for every host and display.
+std::string CookieFile()
+{
+    std::string file;
+    auto field = [&](const std::string& bytes) {
+        file += static_cast<char>(bytes.size() >> 8);
+        file += static_cast<char>(bytes.size() & 0xFF);
+        file += bytes;
+    };
+    file += std::string("\xFF\xFF", 2);
+    field("");
+    field("");
+    field("MIT-MAGIC-COOKIE-1");
+    field("0123456789abcdef");
+    return file;
+}
+
+TEST(X11DisplayOpen, AServerThatRefusesTheClientIsNotTakenForNone)
+{
+    if (XServer::FindOnPath("Xvfb").empty()) {
+        GTEST_SKIP() << "Xvfb not found: the refusal not tried";
+    }
+    TempDir folder;
+    std::string cookie = folder.WriteFile("server.auth", CookieFile());
+    XServer server;
+    ASSERT_TRUE(server.Start("640x480x24", 10000, {"-auth", cookie})) << server.Error();
+    // The client has no cookie at all.
+    std::string none = folder.WriteFile("client.auth", "");
+    ChildOutcome outcome = RunInChild([&] {
+        setenv("XAUTHORITY", none.c_str(), 1);
+        std::string reason;
+        std::unique_ptr<Display> display = OpenX11Display(server.Name().c_str(), reason);
+        std::printf("%s %s\n", display == nullptr ? "none" : "opened", reason.c_str());
+    });
+    EXPECT_EQ(outcome.output, "none an X server answers there but refuses the connection (see XAUTHORITY)\n");
 }
 
 } // namespace

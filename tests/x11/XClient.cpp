@@ -245,6 +245,49 @@ void XClient::Click(int x, int y, unsigned button)
     XSync(display_, False);
 }
 
+void XClient::Press(int x, int y, unsigned button)
+{
+    MovePointer(x, y);
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    XSync(display_, False);
+}
+
+void XClient::Release(unsigned button)
+{
+    XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    XSync(display_, False);
+}
+
+void XClient::ClaimSupport(const std::vector<const char*>& features)
+{
+    std::vector<Atom> atoms;
+    for (const char* feature : features) {
+        atoms.push_back(XInternAtom(display_, feature, False));
+    }
+    Window root = DefaultRootWindow(display_);
+    XChangeProperty(display_, root, XInternAtom(display_, "_NET_SUPPORTED", False), XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(atoms.data()), static_cast<int>(atoms.size()));
+    XSelectInput(display_, root, SubstructureNotifyMask);
+    XSync(display_, False);
+}
+
+std::optional<std::vector<long>> XClient::NextRootMessage(const char* type, int timeoutMs)
+{
+    Atom wanted = XInternAtom(display_, type, False);
+    long long deadline = NowMs() + timeoutMs;
+    while (NowMs() < deadline) {
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == ClientMessage && event.xclient.message_type == wanted) {
+                return std::vector<long>(event.xclient.data.l, event.xclient.data.l + 5);
+            }
+        }
+        usleep(5000);
+    }
+    return std::nullopt;
+}
+
 void XClient::PressKey(const char* keysymName, bool shift)
 {
     KeyCode key = XKeysymToKeycode(display_, XStringToKeysym(keysymName));

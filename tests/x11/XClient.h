@@ -56,6 +56,8 @@ public:
     // Pointer and keys through XTest, flushed and synced so the server has seen them on return.
     void MovePointer(int x, int y);
     void Click(int x, int y, unsigned button = 1);
+    void Press(int x, int y, unsigned button = 1);
+    void Release(unsigned button = 1);
     // A key by its keysym name ("Tab", "Return"), with Shift held when asked.
     void PressKey(const char* keysymName, bool shift = false);
     // Binds the keysym to a keycode that has none, as its only symbol; 0 when no keycode is free.
@@ -65,6 +67,11 @@ public:
     void PressKeycode(int keycode);
     // The first keycode that gives the keysym, or 0.
     int KeycodeOf(const char* keysymName);
+    // Plays the part of a window manager that supports the EWMH features named, without being one:
+    // lists them in the root's _NET_SUPPORTED and hears the messages clients send the root.
+    void ClaimSupport(const std::vector<const char*>& features);
+    // The data of the next message of that type sent to the root within timeoutMs, or nothing.
+    std::optional<std::vector<long>> NextRootMessage(const char* type, int timeoutMs);
     // What a window manager sends when the user closes the window.
     void SendDeleteWindow(unsigned long window);
     // The server's value for a pixel of the screen: 0x00RRGGBB at depth 24.

@@ -62,14 +62,16 @@ std::string XServer::FindOnPath(const char* program)
     return "";
 }
 
-bool XServer::Start(const char* screen, int timeoutMs)
+bool XServer::Start(const char* screen, int timeoutMs, const std::vector<std::string>& extra)
 {
     std::string program = FindOnPath("Xvfb");
     if (program.empty()) {
         error_ = "Xvfb not found";
         return false;
     }
-    return Launch({program, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, timeoutMs);
+    std::vector<std::string> args = {program, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return Launch(std::move(args), timeoutMs);
 }
 
 bool XServer::StartDummyXorg(const std::string& folder, int timeoutMs)

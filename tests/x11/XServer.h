@@ -19,9 +19,9 @@ public:
     // The full path of `program` found on PATH, or "" when it is not there.
     static std::string FindOnPath(const char* program);
 
-    // Starts Xvfb with one screen ("WxHxDepth") and waits until it takes connections; false with the
-    // reason in Error() when it cannot.
-    bool Start(const char* screen = "1024x768x24", int timeoutMs = 10000);
+    // Starts Xvfb with one screen ("WxHxDepth") and `extra` arguments, and waits until it takes
+    // connections; false with the reason in Error() when it cannot.
+    bool Start(const char* screen = "1024x768x24", int timeoutMs = 10000, const std::vector<std::string>& extra = {});
     // Starts Xorg with the dummy video driver, whose configuration and log go to `folder`; it needs
     // root. False with the reason in Error() when it cannot.
     bool StartDummyXorg(const std::string& folder, int timeoutMs = 15000);

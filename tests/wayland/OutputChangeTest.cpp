@@ -1,0 +1,113 @@
+// The launcher on a KWin with two virtual outputs while they are turned off and on: the output that
+// holds it going does not end it, it asks for its layer surface again and draws into it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/Clock.h"
+#include "tests/support/KivoRoot.h"
+#include "tests/wayland/SwayCompositor.h"
+#include "tests/wayland/UserCompositor.h"
+
+namespace kivo::test {
+namespace {
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Whether, after the last `closed` of a layer surface in the protocol log, a new one was asked for,
+// configured and given a buffer.
+bool ReopenedAfterLastClose(const std::string& log)
+{
+    size_t at = log.rfind(".closed()");
+    for (const char* step : {"get_layer_surface(", ".configure(", ".attach(wl_buffer"}) {
+        at = at == std::string::npos ? at : log.find(step, at);
+    }
+    return at != std::string::npos;
+}
+
+class KWinOutputsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string missing = UserCompositor::Missing({"kwin_wayland", "kscreen-doctor"});
+        if (!missing.empty()) {
+            GTEST_SKIP() << missing << ": outputs turned off on KWin not tried";
+        }
+        ASSERT_TRUE(kwin_.Prepare()) << kwin_.Error();
+        // Its binary carries file capabilities that the unprivileged user may not exec.
+        std::string kwin = kwin_.Copy(FindProgram("kwin_wayland"));
+        ASSERT_FALSE(kwin.empty());
+        ASSERT_TRUE(kwin_.Launch({kwin, "--virtual", "--output-count", "2", "--width", "1280", "--height", "1024", "--socket", "kivo",
+                                  "--no-lockscreen", "--no-global-shortcuts"},
+                                 {"QT_QPA_PLATFORM=offscreen"}));
+        if (!kwin_.WaitForSocket("kivo", 20000)) {
+            GTEST_SKIP() << "KWin does not start here: " << kwin_.Error().substr(0, kwin_.Error().find('\n', 40));
+        }
+        root_.AddProgram("A.EX2", "#!/bin/sh\n");
+        output_ = root_.dir().MakeDir("output");
+    }
+
+    void Screens(const std::string& change)
+    {
+        std::vector<std::string> environment = kwin_.Environment();
+        environment.push_back("QT_QPA_PLATFORM=wayland");
+        ChildOutcome outcome = RunProgram({FindProgram("kscreen-doctor"), change}, environment, 15000);
+        ASSERT_EQ(outcome.exitStatus, 0) << change << ": " << outcome.errors;
+    }
+
+    UserCompositor kwin_;
+    KivoRoot root_;
+    std::string output_;
+};
+
+TEST_F(KWinOutputsTest, TheOutputThatHoldsTheLauncherGoingDoesNotEndIt)
+{
+    std::vector<std::string> extra = kwin_.Environment();
+    extra.push_back("WAYLAND_DEBUG=client");
+    std::vector<std::string> environment = root_.Environment(extra);
+    ChildProcess launcher({KIVO_LAUNCHER_PATH}, environment, ChildStreams{ChildOutput::Files, output_, ""});
+    ASSERT_TRUE(launcher.started()) << launcher.failure();
+    long long deadline = NowMs() + 10000;
+    while (Count(launcher.Errors(), ".attach(wl_buffer") == 0 && NowMs() < deadline) {
+        usleep(20000);
+    }
+    ASSERT_GT(Count(launcher.Errors(), ".attach(wl_buffer"), 0u) << "no window shows";
+
+    // One of the two holds the launcher; KWin keeps the last output on, so they go one at a time.
+    for (const char* output : {"Virtual-0", "Virtual-1"}) {
+        size_t closes = Count(launcher.Errors(), ".closed()");
+        Screens(std::string("output.") + output + ".disable");
+        deadline = NowMs() + 3000;
+        while (Count(launcher.Errors(), ".closed()") == closes && NowMs() < deadline) {
+            usleep(20000);
+        }
+        // Time for the new surface to be asked for, configured and drawn.
+        deadline = NowMs() + 3000;
+        while (!ReopenedAfterLastClose(launcher.Errors()) && NowMs() < deadline && Count(launcher.Errors(), ".closed()") > 0) {
+            usleep(20000);
+        }
+        ASSERT_TRUE(launcher.Running()) << output << " off ended the launcher";
+        Screens(std::string("output.") + output + ".enable");
+    }
+    std::string log = launcher.Errors();
+    ASSERT_GT(Count(log, ".closed()"), 0u) << "neither output going closed the launcher's surface";
+    EXPECT_TRUE(ReopenedAfterLastClose(log)) << "no new surface shows after the close";
+    launcher.Signal(SIGTERM);
+    ChildOutcome ending = launcher.Wait(5000);
+    EXPECT_EQ(ending.exitStatus, 0);
+}
+
+} // namespace
+} // namespace kivo::test
