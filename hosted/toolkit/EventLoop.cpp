@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <new>
 
+#include "hosted/accessibility/AccessibilityBridge.h"
 #include "hosted/display/StopSignals.h"
 #include "hosted/toolkit/DeviceScale.h"
 #include "hosted/toolkit/Messages.h"
 #include "hosted/toolkit/ToolkitAccess.h"
+#include "hosted/toolkit/WindowAccessibility.h"
 #include "hosted/toolkit/script/EndOfRunFiles.h"
 #include "hosted/toolkit/script/ScriptPlayer.h"
 
@@ -70,7 +72,9 @@ Keys ToKeys(Key key)
 void EventLoop::Pump(int32_t timeoutMs)
 {
     DisplayEvent event;
-    if (!display_.WaitEvent(event, timeoutMs)) {
+    bool got = display_.WaitEvent(event, timeoutMs);
+    ServeAccessibility();
+    if (!got) {
         return;
     }
     Deliver(event);
@@ -162,6 +166,8 @@ void RunForm(System::Kivo::Forms::Form& form, ToolkitSession& session)
         // The one window shown takes the input until the loop ends.
         form.WndProc(kMessageActivate, Pointer<System::EventArgs>(new (std::nothrow) System::EventArgs()));
         window->Repaint();
+        // Screen readers meet the window once it can be seen.
+        WindowAccessibility accessibility(*window);
         const ToolkitSettings& settings = session.settings();
         if (!settings.events.empty()) {
             PlayScript(loop, settings.events);

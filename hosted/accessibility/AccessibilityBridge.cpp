@@ -1,0 +1,209 @@
+// The window on the accessibility bus: connected after the window is shown when the session asks for
+// assistive technology, answering calls between the event loop's waits and telling focus moves.
+#include "hosted/accessibility/AccessibilityBridge.h"
+
+#include <errno.h>
+
+#include <vector>
+
+#include "hosted/accessibility/AccessibleObjects.h"
+#include "hosted/accessibility/BusSession.h"
+#include "hosted/accessibility/MessageWriter.h"
+
+namespace kivo {
+
+namespace {
+
+struct Bridge {
+    const DBusLibrary* dbus = nullptr;
+    DBusConnection* bus = nullptr;
+    AccessibleTree* tree = nullptr;
+    BusIdentity identity;
+};
+
+Bridge& TheBridge()
+{
+    static Bridge bridge;
+    return bridge;
+}
+
+// An AT-SPI event: detail, two numbers, and no further data.
+void Emit(Bridge& bridge, const std::string& path, const char* interface, const char* member, const char* detail,
+    int32_t detail1)
+{
+    const DBusLibrary& dbus = *bridge.dbus;
+    DBusMessage* signal = dbus.dbus_message_new_signal(path.c_str(), interface, member);
+    if (signal == nullptr) {
+        return;
+    }
+    MessageWriter out(dbus, signal);
+    out.String(detail);
+    out.Int32(detail1);
+    out.Int32(0);
+    MessageWriter data = out.Open(DBUS_TYPE_VARIANT, "i");
+    data.Int32(0);
+    out.Close(data);
+    MessageWriter properties = out.Open(DBUS_TYPE_ARRAY, "{sv}");
+    out.Close(properties);
+    if (out.Ok()) {
+        dbus.dbus_connection_send(bridge.bus, signal, nullptr);
+    }
+    dbus.dbus_message_unref(signal);
+}
+
+void EmitFocus(Bridge& bridge, int32_t button, bool focused)
+{
+    std::string path = ButtonPath(button);
+    Emit(bridge, path, "org.a11y.atspi.Event.Object", "StateChanged", "focused", focused ? 1 : 0);
+    if (focused) {
+        Emit(bridge, path, "org.a11y.atspi.Event.Focus", "Focus", "", 0);
+    }
+}
+
+// Writes what can go without waiting; the rest goes at the next wake.
+void Pump(Bridge& bridge)
+{
+    bridge.dbus->dbus_connection_read_write(bridge.bus, 0);
+}
+
+void Disconnect(Bridge& bridge)
+{
+    if (bridge.bus != nullptr) {
+        DisconnectBus(*bridge.dbus, bridge.bus);
+        bridge.bus = nullptr;
+    }
+    bridge.tree = nullptr;
+}
+
+int32_t FocusedButton(const AccessibleTree& tree)
+{
+    AccessibleButton button;
+    for (int32_t i = 0; tree.Button(i, button); ++i) {
+        if (button.focused) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// The accessibility bus when the session asks for assistive technology, else null.
+DBusConnection* OpenAccessibilityBus(const DBusLibrary& dbus, std::string& uniqueName)
+{
+    std::string sessionAddress = SessionBusAddress();
+    if (sessionAddress.empty()) {
+        return nullptr;
+    }
+    std::string sessionName;
+    DBusConnection* session = ConnectBus(dbus, sessionAddress, sessionName);
+    if (session == nullptr) {
+        return nullptr;
+    }
+    std::string address = AssistiveTechnologyOn(dbus, session) ? AccessibilityBusAddress(dbus, session) : "";
+    DisconnectBus(dbus, session);
+    return address.empty() ? nullptr : ConnectBus(dbus, address, uniqueName);
+}
+
+} // namespace
+
+void AccessibleWindowShown(AccessibleTree& tree)
+{
+    Bridge& bridge = TheBridge();
+    // Without a session bus, libdbus is never loaded.
+    if (bridge.bus != nullptr || SessionBusAddress().empty()) {
+        return;
+    }
+    bridge.dbus = LoadDBusLibrary();
+    if (bridge.dbus == nullptr) {
+        return;
+    }
+    bridge.identity = BusIdentity{};
+    bridge.identity.applicationName = program_invocation_short_name;
+    bridge.bus = OpenAccessibilityBus(*bridge.dbus, bridge.identity.uniqueName);
+    if (bridge.bus == nullptr) {
+        return;
+    }
+    bridge.tree = &tree;
+    if (!EmbedInRegistry(*bridge.dbus, bridge.bus, bridge.identity)) {
+        Disconnect(bridge);
+        return;
+    }
+    Emit(bridge, kFramePath, "org.a11y.atspi.Event.Window", "Activate", "", 0);
+    int32_t focused = FocusedButton(tree);
+    if (focused >= 0) {
+        EmitFocus(bridge, focused, true);
+    }
+    // Calls that came while the embedding waited are already read and wait for no descriptor.
+    ServeAccessibility();
+}
+
+void AccessibleFocusMoved(int32_t from, int32_t to)
+{
+    Bridge& bridge = TheBridge();
+    if (bridge.bus == nullptr) {
+        return;
+    }
+    if (from >= 0) {
+        EmitFocus(bridge, from, false);
+    }
+    if (to >= 0) {
+        EmitFocus(bridge, to, true);
+    }
+    Pump(bridge);
+}
+
+void AccessibleWindowHidden()
+{
+    Bridge& bridge = TheBridge();
+    if (bridge.bus != nullptr) {
+        Emit(bridge, kFramePath, "org.a11y.atspi.Event.Window", "Deactivate", "", 0);
+        bridge.dbus->dbus_connection_flush(bridge.bus);
+    }
+    Disconnect(bridge);
+}
+
+int AccessibilityDescriptor()
+{
+    Bridge& bridge = TheBridge();
+    int fd = -1;
+    if (bridge.bus == nullptr || !bridge.dbus->dbus_connection_get_unix_fd(bridge.bus, &fd)) {
+        return -1;
+    }
+    return fd;
+}
+
+void ServeAccessibility()
+{
+    Bridge& bridge = TheBridge();
+    if (bridge.bus == nullptr) {
+        return;
+    }
+    const DBusLibrary& dbus = *bridge.dbus;
+    Pump(bridge);
+    std::vector<int32_t> clicks;
+    DBusMessage* message = nullptr;
+    while ((message = dbus.dbus_connection_pop_message(bridge.bus)) != nullptr) {
+        CallOutcome outcome = AnswerCall(dbus, *bridge.tree, bridge.identity, message);
+        dbus.dbus_message_unref(message);
+        if (outcome.reply != nullptr) {
+            dbus.dbus_connection_send(bridge.bus, outcome.reply, nullptr);
+            dbus.dbus_message_unref(outcome.reply);
+        }
+        if (outcome.click >= 0) {
+            clicks.push_back(outcome.click);
+        }
+    }
+    Pump(bridge);
+    if (!dbus.dbus_connection_get_is_connected(bridge.bus)) {
+        Disconnect(bridge);
+        return;
+    }
+    // The replies are out first: a click may start a program or end the window, and the bridge with it.
+    for (int32_t button : clicks) {
+        if (bridge.tree == nullptr) {
+            break;
+        }
+        bridge.tree->Click(button);
+    }
+}
+
+} // namespace kivo

@@ -1,0 +1,182 @@
+// The steps to the accessibility bus, each a call that waits a bounded time.
+#include "hosted/accessibility/BusSession.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+#include "hosted/accessibility/MessageReader.h"
+#include "hosted/accessibility/MessageWriter.h"
+
+namespace kivo {
+
+namespace {
+
+// Long enough for the bus to start its accessibility service, short enough not to be felt much.
+constexpr int kCallTimeoutMs = 1000;
+
+// The reply to a call, null for an error or no reply in time.
+DBusMessage* CallMethod(const DBusLibrary& dbus, DBusConnection* connection, DBusMessage* call)
+{
+    if (call == nullptr) {
+        return nullptr;
+    }
+    DBusError error;
+    dbus.dbus_error_init(&error);
+    DBusMessage* reply = dbus.dbus_connection_send_with_reply_and_block(connection, call, kCallTimeoutMs, &error);
+    dbus.dbus_error_free(&error);
+    dbus.dbus_message_unref(call);
+    return reply;
+}
+
+// A call whose arguments `write` appends; false when they do not fit.
+template <typename Write>
+DBusMessage* CallWith(const DBusLibrary& dbus, DBusConnection* connection, const char* destination, const char* path,
+    const char* interface, const char* method, Write write)
+{
+    DBusMessage* call = dbus.dbus_message_new_method_call(destination, path, interface, method);
+    if (call == nullptr) {
+        return nullptr;
+    }
+    MessageWriter out(dbus, call);
+    write(out);
+    if (!out.Ok()) {
+        dbus.dbus_message_unref(call);
+        return nullptr;
+    }
+    return CallMethod(dbus, connection, call);
+}
+
+DBusMessage* CallA11yBus(const DBusLibrary& dbus, DBusConnection* session, const char* interface, const char* method,
+    const char* argument)
+{
+    return CallWith(dbus, session, "org.a11y.Bus", "/org/a11y/bus", interface, method, [argument](MessageWriter& out) {
+        if (argument != nullptr) {
+            out.String(argument);
+        }
+    });
+}
+
+} // namespace
+
+std::string SessionBusAddress()
+{
+    const char* address = getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (address != nullptr && address[0] != '\0') {
+        return address;
+    }
+    const char* runtime = getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] == '\0') {
+        return std::string();
+    }
+    std::string socket = std::string(runtime) + "/bus";
+    struct stat info{};
+    if (stat(socket.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) {
+        return std::string();
+    }
+    // The bus address syntax escapes every byte outside a few safe ones.
+    std::string escaped = "unix:path=";
+    static const char kHex[] = "0123456789abcdef";
+    for (unsigned char c : socket) {
+        bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
+            c == '.' || c == '_' || c == '-';
+        if (safe) {
+            escaped += static_cast<char>(c);
+        } else {
+            escaped += '%';
+            escaped += kHex[c >> 4];
+            escaped += kHex[c & 15];
+        }
+    }
+    return escaped;
+}
+
+DBusConnection* ConnectBus(const DBusLibrary& dbus, const std::string& address, std::string& uniqueName)
+{
+    DBusError error;
+    dbus.dbus_error_init(&error);
+    DBusConnection* connection = dbus.dbus_connection_open_private(address.c_str(), &error);
+    dbus.dbus_error_free(&error);
+    if (connection == nullptr) {
+        return nullptr;
+    }
+    // A bus that goes away ends the bridge, never the program.
+    dbus.dbus_connection_set_exit_on_disconnect(connection, FALSE);
+    DBusMessage* reply = CallWith(dbus, connection, DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello",
+        [](MessageWriter&) {});
+    MessageReader in(dbus, reply);
+    bool named = reply != nullptr && in.String(uniqueName) && !uniqueName.empty() &&
+        dbus.dbus_bus_set_unique_name(connection, uniqueName.c_str());
+    if (reply != nullptr) {
+        dbus.dbus_message_unref(reply);
+    }
+    if (!named) {
+        DisconnectBus(dbus, connection);
+        return nullptr;
+    }
+    return connection;
+}
+
+void DisconnectBus(const DBusLibrary& dbus, DBusConnection* connection)
+{
+    dbus.dbus_connection_close(connection);
+    dbus.dbus_connection_unref(connection);
+}
+
+bool AssistiveTechnologyOn(const DBusLibrary& dbus, DBusConnection* session)
+{
+    DBusMessage* reply = CallA11yBus(dbus, session, DBUS_INTERFACE_PROPERTIES, "GetAll", "org.a11y.Status");
+    MessageReader in(dbus, reply);
+    MessageReader properties(dbus);
+    bool on = false;
+    if (reply != nullptr && in.Enter(DBUS_TYPE_ARRAY, properties)) {
+        MessageReader entry(dbus);
+        while (!on && properties.Enter(DBUS_TYPE_DICT_ENTRY, entry)) {
+            std::string name;
+            MessageReader value(dbus);
+            bool enabled = false;
+            if (entry.String(name) && entry.Enter(DBUS_TYPE_VARIANT, value) && value.Bool(enabled)) {
+                on = enabled && (name == "IsEnabled" || name == "ScreenReaderEnabled");
+            }
+        }
+    }
+    if (reply != nullptr) {
+        dbus.dbus_message_unref(reply);
+    }
+    return on;
+}
+
+std::string AccessibilityBusAddress(const DBusLibrary& dbus, DBusConnection* session)
+{
+    DBusMessage* reply = CallA11yBus(dbus, session, "org.a11y.Bus", "GetAddress", nullptr);
+    MessageReader in(dbus, reply);
+    std::string address;
+    if (reply != nullptr) {
+        if (!in.String(address)) {
+            address.clear();
+        }
+        dbus.dbus_message_unref(reply);
+    }
+    return address;
+}
+
+bool EmbedInRegistry(const DBusLibrary& dbus, DBusConnection* bus, BusIdentity& identity)
+{
+    DBusMessage* reply = CallWith(dbus, bus, "org.a11y.atspi.Registry", kRootPath, "org.a11y.atspi.Socket", "Embed",
+        [&identity](MessageWriter& out) { out.Reference(identity.uniqueName.c_str(), kRootPath); });
+    MessageReader in(dbus, reply);
+    MessageReader parent(dbus);
+    std::string name;
+    std::string path;
+    bool embedded = reply != nullptr && in.Enter(DBUS_TYPE_STRUCT, parent) && parent.String(name) && parent.String(path);
+    if (embedded) {
+        identity.desktopName = name;
+        identity.desktopPath = path;
+    }
+    if (reply != nullptr) {
+        dbus.dbus_message_unref(reply);
+    }
+    return embedded;
+}
+
+} // namespace kivo

@@ -1,0 +1,15 @@
+// A build without libdbus's headers has no accessibility bus: every step does nothing.
+#include "hosted/accessibility/AccessibilityBridge.h"
+
+namespace kivo {
+
+void AccessibleWindowShown(AccessibleTree&) {}
+void AccessibleFocusMoved(int32_t, int32_t) {}
+void AccessibleWindowHidden() {}
+int AccessibilityDescriptor()
+{
+    return -1;
+}
+void ServeAccessibility() {}
+
+} // namespace kivo
