@@ -3,12 +3,14 @@
 #include "hosted/accessibility/AccessibilityBridge.h"
 
 #include <errno.h>
+#include <poll.h>
 
 #include <vector>
 
 #include "hosted/accessibility/AccessibleObjects.h"
 #include "hosted/accessibility/BusSession.h"
 #include "hosted/accessibility/MessageWriter.h"
+#include "hosted/display/EventWait.h"
 
 namespace kivo {
 
@@ -60,15 +62,25 @@ void EmitFocus(Bridge& bridge, int32_t button, bool focused)
     }
 }
 
-// Writes what can go without waiting; the rest goes at the next wake.
+void Serve();
+
+// Writes what can go without waiting; every wait watches for the rest to fit and for calls to come.
 void Pump(Bridge& bridge)
 {
-    bridge.dbus->dbus_connection_read_write(bridge.bus, 0);
+    const DBusLibrary& dbus = *bridge.dbus;
+    dbus.dbus_connection_read_write(bridge.bus, 0);
+    int fd = -1;
+    if (!dbus.dbus_connection_get_unix_fd(bridge.bus, &fd)) {
+        fd = -1;
+    }
+    short events = dbus.dbus_connection_get_outgoing_size(bridge.bus) > 0 ? POLLIN | POLLOUT : POLLIN;
+    WatchAlso(fd, events, Serve);
 }
 
 void Disconnect(Bridge& bridge)
 {
     if (bridge.bus != nullptr) {
+        WatchAlso(-1, 0, nullptr);
         DisconnectBus(*bridge.dbus, bridge.bus);
         bridge.bus = nullptr;
     }
@@ -133,7 +145,7 @@ void AccessibleWindowShown(AccessibleTree& tree)
         EmitFocus(bridge, focused, true);
     }
     // Calls that came while the embedding waited are already read and wait for no descriptor.
-    ServeAccessibility();
+    Serve();
 }
 
 void AccessibleFocusMoved(int32_t from, int32_t to)
@@ -161,17 +173,10 @@ void AccessibleWindowHidden()
     Disconnect(bridge);
 }
 
-int AccessibilityDescriptor()
-{
-    Bridge& bridge = TheBridge();
-    int fd = -1;
-    if (bridge.bus == nullptr || !bridge.dbus->dbus_connection_get_unix_fd(bridge.bus, &fd)) {
-        return -1;
-    }
-    return fd;
-}
+namespace {
 
-void ServeAccessibility()
+// Answers every call that has come, then does the clicks they asked for.
+void Serve()
 {
     Bridge& bridge = TheBridge();
     if (bridge.bus == nullptr) {
@@ -205,5 +210,7 @@ void ServeAccessibility()
         bridge.tree->Click(button);
     }
 }
+
+} // namespace
 
 } // namespace kivo

@@ -1,5 +1,6 @@
 // The toolkit's window on the accessibility bus (AT-SPI 2), for screen readers. Only when the session
 // says assistive technology is on does it connect; otherwise, and on any failure, it does nothing.
+// While connected, every event wait answers the bus (EventWait.h).
 #pragma once
 
 #include <cstdint>
@@ -14,10 +15,5 @@ void AccessibleWindowShown(AccessibleTree& tree);
 // The focus went from button `from` to button `to` (-1: none).
 void AccessibleFocusMoved(int32_t from, int32_t to);
 void AccessibleWindowHidden();
-
-// The descriptor an event wait must watch while connected, -1 otherwise; ServeAccessibility answers
-// what arrived on it without waiting.
-int AccessibilityDescriptor();
-void ServeAccessibility();
 
 } // namespace kivo

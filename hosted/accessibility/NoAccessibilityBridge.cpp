@@ -6,10 +6,5 @@ namespace kivo {
 void AccessibleWindowShown(AccessibleTree&) {}
 void AccessibleFocusMoved(int32_t, int32_t) {}
 void AccessibleWindowHidden() {}
-int AccessibilityDescriptor()
-{
-    return -1;
-}
-void ServeAccessibility() {}
 
 } // namespace kivo

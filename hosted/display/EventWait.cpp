@@ -11,6 +11,18 @@
 
 namespace kivo {
 
+namespace {
+
+struct SideWatch {
+    int fd = -1;
+    short events = 0;
+    void (*serve)() = nullptr;
+};
+
+SideWatch side;
+
+} // namespace
+
 int64_t MonotonicMs()
 {
     timespec now{};
@@ -32,8 +44,8 @@ WakeUp WaitFor(int fd, short events, int64_t deadlineMs)
         if (deadlineMs >= 0) {
             waitMs = static_cast<int>(std::clamp<int64_t>(deadlineMs - MonotonicMs(), 0, INT32_MAX));
         }
-        pollfd fds[2] = {{stop, POLLIN, 0}, {fd, events, 0}};
-        int ready = poll(fds, 2, waitMs);
+        pollfd fds[3] = {{stop, POLLIN, 0}, {fd, events, 0}, {side.fd, side.events, 0}};
+        int ready = poll(fds, 3, waitMs);
         if (ready < 0 && errno == EINTR) {
             continue;
         }
@@ -46,10 +58,24 @@ WakeUp WaitFor(int fd, short events, int64_t deadlineMs)
         if (fds[1].revents != 0) {
             return WakeUp{Wake::Ready, fds[1].revents};
         }
-        if (ready == 0) {
+        if (fds[2].revents != 0 && side.serve != nullptr) {
+            int served = side.fd;
+            side.serve();
+            // A descriptor that shows an error would wake every wait at once from now on.
+            if (side.fd == served && (fds[2].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+                side = SideWatch{};
+            }
+            continue;
+        }
+        if (ready == 0 || (deadlineMs >= 0 && MonotonicMs() >= deadlineMs)) {
             return WakeUp{Wake::Timeout, 0};
         }
     }
+}
+
+void WatchAlso(int fd, short events, void (*serve)())
+{
+    side = SideWatch{fd, events, serve};
 }
 
 void MakeQuit(DisplayEvent& event)

@@ -26,6 +26,11 @@ struct WakeUp {
 // when the deadline has passed; an interrupted wait goes on for the time left.
 WakeUp WaitFor(int fd, short events, int64_t deadlineMs);
 
+// A descriptor every wait also watches, for `events`, besides its own: a connection the program
+// answers wherever it waits (the accessibility bus). When it shows one, `serve` runs inside the wait,
+// which then goes on. -1 for none.
+void WatchAlso(int fd, short events, void (*serve)());
+
 // Makes `event` the Quit of a stop signal.
 void MakeQuit(DisplayEvent& event);
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <new>
 
-#include "hosted/accessibility/AccessibilityBridge.h"
 #include "hosted/display/StopSignals.h"
 #include "hosted/toolkit/DeviceScale.h"
 #include "hosted/toolkit/Messages.h"
@@ -72,9 +71,7 @@ Keys ToKeys(Key key)
 void EventLoop::Pump(int32_t timeoutMs)
 {
     DisplayEvent event;
-    bool got = display_.WaitEvent(event, timeoutMs);
-    ServeAccessibility();
-    if (!got) {
+    if (!display_.WaitEvent(event, timeoutMs)) {
         return;
     }
     Deliver(event);
