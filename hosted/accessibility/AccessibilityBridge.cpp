@@ -21,6 +21,8 @@ struct Bridge {
     DBusConnection* bus = nullptr;
     AccessibleTree* tree = nullptr;
     BusIdentity identity;
+    // Read while the setup waited for its replies; answered first.
+    EarlyMessages early;
 };
 
 Bridge& TheBridge()
@@ -81,6 +83,7 @@ void Disconnect(Bridge& bridge)
 {
     if (bridge.bus != nullptr) {
         WatchAlso(-1, 0, nullptr);
+        DropMessages(*bridge.dbus, bridge.early);
         DisconnectBus(*bridge.dbus, bridge.bus);
         bridge.bus = nullptr;
     }
@@ -99,20 +102,19 @@ int32_t FocusedButton(const AccessibleTree& tree)
 }
 
 // The accessibility bus when the session asks for assistive technology, else null.
-DBusConnection* OpenAccessibilityBus(const DBusLibrary& dbus, std::string& uniqueName)
+DBusConnection* OpenAccessibilityBus(const DBusLibrary& dbus, std::string& uniqueName, EarlyMessages& early)
 {
-    std::string sessionAddress = SessionBusAddress();
-    if (sessionAddress.empty()) {
-        return nullptr;
-    }
     std::string sessionName;
-    DBusConnection* session = ConnectBus(dbus, sessionAddress, sessionName);
+    EarlyMessages ignored;
+    DBusConnection* session = ConnectBus(dbus, SessionBusAddress(), sessionName, ignored);
     if (session == nullptr) {
         return nullptr;
     }
-    std::string address = AssistiveTechnologyOn(dbus, session) ? AccessibilityBusAddress(dbus, session) : "";
+    bool on = AssistiveTechnologyOn(dbus, session, ignored);
+    std::string address = on ? AccessibilityBusAddress(dbus, session, ignored) : "";
+    DropMessages(dbus, ignored);
     DisconnectBus(dbus, session);
-    return address.empty() ? nullptr : ConnectBus(dbus, address, uniqueName);
+    return address.empty() ? nullptr : ConnectBus(dbus, address, uniqueName, early);
 }
 
 } // namespace
@@ -130,12 +132,12 @@ void AccessibleWindowShown(AccessibleTree& tree)
     }
     bridge.identity = BusIdentity{};
     bridge.identity.applicationName = program_invocation_short_name;
-    bridge.bus = OpenAccessibilityBus(*bridge.dbus, bridge.identity.uniqueName);
+    bridge.bus = OpenAccessibilityBus(*bridge.dbus, bridge.identity.uniqueName, bridge.early);
     if (bridge.bus == nullptr) {
         return;
     }
     bridge.tree = &tree;
-    if (!EmbedInRegistry(*bridge.dbus, bridge.bus, bridge.identity)) {
+    if (!EmbedInRegistry(*bridge.dbus, bridge.bus, bridge.identity, bridge.early)) {
         Disconnect(bridge);
         return;
     }
@@ -175,6 +177,21 @@ void AccessibleWindowHidden()
 
 namespace {
 
+// Answers one message and lets go of it; a click it asks for is kept for later.
+void Answer(Bridge& bridge, DBusMessage* message, std::vector<int32_t>& clicks)
+{
+    const DBusLibrary& dbus = *bridge.dbus;
+    CallOutcome outcome = AnswerCall(dbus, *bridge.tree, bridge.identity, message);
+    dbus.dbus_message_unref(message);
+    if (outcome.reply != nullptr) {
+        dbus.dbus_connection_send(bridge.bus, outcome.reply, nullptr);
+        dbus.dbus_message_unref(outcome.reply);
+    }
+    if (outcome.click >= 0) {
+        clicks.push_back(outcome.click);
+    }
+}
+
 // Answers every call that has come, then does the clicks they asked for.
 void Serve()
 {
@@ -185,17 +202,14 @@ void Serve()
     const DBusLibrary& dbus = *bridge.dbus;
     Pump(bridge);
     std::vector<int32_t> clicks;
+    EarlyMessages early;
+    early.swap(bridge.early);
+    for (DBusMessage* message : early) {
+        Answer(bridge, message, clicks);
+    }
     DBusMessage* message = nullptr;
     while ((message = dbus.dbus_connection_pop_message(bridge.bus)) != nullptr) {
-        CallOutcome outcome = AnswerCall(dbus, *bridge.tree, bridge.identity, message);
-        dbus.dbus_message_unref(message);
-        if (outcome.reply != nullptr) {
-            dbus.dbus_connection_send(bridge.bus, outcome.reply, nullptr);
-            dbus.dbus_message_unref(outcome.reply);
-        }
-        if (outcome.click >= 0) {
-            clicks.push_back(outcome.click);
-        }
+        Answer(bridge, message, clicks);
     }
     Pump(bridge);
     if (!dbus.dbus_connection_get_is_connected(bridge.bus)) {

@@ -1,12 +1,16 @@
 // The steps to the accessibility bus, each a call that waits a bounded time.
 #include "hosted/accessibility/BusSession.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "hosted/accessibility/MessageReader.h"
 #include "hosted/accessibility/MessageWriter.h"
+#include "hosted/display/EventWait.h"
 
 namespace kivo {
 
@@ -15,24 +19,45 @@ namespace {
 // Long enough for the bus to start its accessibility service, short enough not to be felt much.
 constexpr int kCallTimeoutMs = 1000;
 
-// The reply to a call, null for an error or no reply in time.
-DBusMessage* CallMethod(const DBusLibrary& dbus, DBusConnection* connection, DBusMessage* call)
+// Between looks at a connection that cannot send yet (a peer that never finishes the greeting).
+constexpr int kSendRetryMs = 10;
+
+// The reply to a call, null for an error or no reply in time. The time counts from the call, the
+// greeting of a new connection included, which libdbus's own waits do not bound.
+DBusMessage* CallMethod(const DBusLibrary& dbus, DBusConnection* connection, DBusMessage* call, EarlyMessages& early)
 {
-    if (call == nullptr) {
-        return nullptr;
-    }
-    DBusError error;
-    dbus.dbus_error_init(&error);
-    DBusMessage* reply = dbus.dbus_connection_send_with_reply_and_block(connection, call, kCallTimeoutMs, &error);
-    dbus.dbus_error_free(&error);
+    dbus_uint32_t serial = 0;
+    bool sent = dbus.dbus_connection_send(connection, call, &serial);
     dbus.dbus_message_unref(call);
-    return reply;
+    int64_t deadline = DeadlineAfter(kCallTimeoutMs);
+    int fd = -1;
+    while (sent && dbus.dbus_connection_get_is_connected(connection) && dbus.dbus_connection_get_unix_fd(connection, &fd)) {
+        dbus.dbus_connection_read_write(connection, 0);
+        DBusMessage* message = nullptr;
+        while ((message = dbus.dbus_connection_pop_message(connection)) != nullptr) {
+            if (dbus.dbus_message_get_reply_serial(message) != serial) {
+                early.push_back(message);
+            } else if (dbus.dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_METHOD_RETURN) {
+                return message;
+            } else {
+                dbus.dbus_message_unref(message);
+                return nullptr;
+            }
+        }
+        int64_t left = deadline - MonotonicMs();
+        if (left <= 0) {
+            break;
+        }
+        pollfd readable{fd, POLLIN, 0};
+        poll(&readable, 1, static_cast<int>(std::min<int64_t>(left, kSendRetryMs)));
+    }
+    return nullptr;
 }
 
 // A call whose arguments `write` appends; false when they do not fit.
 template <typename Write>
-DBusMessage* CallWith(const DBusLibrary& dbus, DBusConnection* connection, const char* destination, const char* path,
-    const char* interface, const char* method, Write write)
+DBusMessage* CallWith(const DBusLibrary& dbus, DBusConnection* connection, EarlyMessages& early,
+    const char* destination, const char* path, const char* interface, const char* method, Write write)
 {
     DBusMessage* call = dbus.dbus_message_new_method_call(destination, path, interface, method);
     if (call == nullptr) {
@@ -44,13 +69,13 @@ DBusMessage* CallWith(const DBusLibrary& dbus, DBusConnection* connection, const
         dbus.dbus_message_unref(call);
         return nullptr;
     }
-    return CallMethod(dbus, connection, call);
+    return CallMethod(dbus, connection, call, early);
 }
 
-DBusMessage* CallA11yBus(const DBusLibrary& dbus, DBusConnection* session, const char* interface, const char* method,
-    const char* argument)
+DBusMessage* CallA11yBus(const DBusLibrary& dbus, DBusConnection* session, EarlyMessages& early,
+    const char* interface, const char* method, const char* argument)
 {
-    return CallWith(dbus, session, "org.a11y.Bus", "/org/a11y/bus", interface, method, [argument](MessageWriter& out) {
+    return CallWith(dbus, session, early, "org.a11y.Bus", "/org/a11y/bus", interface, method, [argument](MessageWriter& out) {
         if (argument != nullptr) {
             out.String(argument);
         }
@@ -58,6 +83,14 @@ DBusMessage* CallA11yBus(const DBusLibrary& dbus, DBusConnection* session, const
 }
 
 } // namespace
+
+void DropMessages(const DBusLibrary& dbus, EarlyMessages& messages)
+{
+    for (DBusMessage* message : messages) {
+        dbus.dbus_message_unref(message);
+    }
+    messages.clear();
+}
 
 std::string SessionBusAddress()
 {
@@ -91,7 +124,8 @@ std::string SessionBusAddress()
     return escaped;
 }
 
-DBusConnection* ConnectBus(const DBusLibrary& dbus, const std::string& address, std::string& uniqueName)
+DBusConnection* ConnectBus(const DBusLibrary& dbus, const std::string& address, std::string& uniqueName,
+    EarlyMessages& early)
 {
     DBusError error;
     dbus.dbus_error_init(&error);
@@ -102,7 +136,7 @@ DBusConnection* ConnectBus(const DBusLibrary& dbus, const std::string& address, 
     }
     // A bus that goes away ends the bridge, never the program.
     dbus.dbus_connection_set_exit_on_disconnect(connection, FALSE);
-    DBusMessage* reply = CallWith(dbus, connection, DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello",
+    DBusMessage* reply = CallWith(dbus, connection, early, DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello",
         [](MessageWriter&) {});
     MessageReader in(dbus, reply);
     bool named = reply != nullptr && in.String(uniqueName) && !uniqueName.empty() &&
@@ -123,9 +157,9 @@ void DisconnectBus(const DBusLibrary& dbus, DBusConnection* connection)
     dbus.dbus_connection_unref(connection);
 }
 
-bool AssistiveTechnologyOn(const DBusLibrary& dbus, DBusConnection* session)
+bool AssistiveTechnologyOn(const DBusLibrary& dbus, DBusConnection* session, EarlyMessages& early)
 {
-    DBusMessage* reply = CallA11yBus(dbus, session, DBUS_INTERFACE_PROPERTIES, "GetAll", "org.a11y.Status");
+    DBusMessage* reply = CallA11yBus(dbus, session, early, DBUS_INTERFACE_PROPERTIES, "GetAll", "org.a11y.Status");
     MessageReader in(dbus, reply);
     MessageReader properties(dbus);
     bool on = false;
@@ -146,9 +180,9 @@ bool AssistiveTechnologyOn(const DBusLibrary& dbus, DBusConnection* session)
     return on;
 }
 
-std::string AccessibilityBusAddress(const DBusLibrary& dbus, DBusConnection* session)
+std::string AccessibilityBusAddress(const DBusLibrary& dbus, DBusConnection* session, EarlyMessages& early)
 {
-    DBusMessage* reply = CallA11yBus(dbus, session, "org.a11y.Bus", "GetAddress", nullptr);
+    DBusMessage* reply = CallA11yBus(dbus, session, early, "org.a11y.Bus", "GetAddress", nullptr);
     MessageReader in(dbus, reply);
     std::string address;
     if (reply != nullptr) {
@@ -160,9 +194,9 @@ std::string AccessibilityBusAddress(const DBusLibrary& dbus, DBusConnection* ses
     return address;
 }
 
-bool EmbedInRegistry(const DBusLibrary& dbus, DBusConnection* bus, BusIdentity& identity)
+bool EmbedInRegistry(const DBusLibrary& dbus, DBusConnection* bus, BusIdentity& identity, EarlyMessages& early)
 {
-    DBusMessage* reply = CallWith(dbus, bus, "org.a11y.atspi.Registry", kRootPath, "org.a11y.atspi.Socket", "Embed",
+    DBusMessage* reply = CallWith(dbus, bus, early, "org.a11y.atspi.Registry", kRootPath, "org.a11y.atspi.Socket", "Embed",
         [&identity](MessageWriter& out) { out.Reference(identity.uniqueName.c_str(), kRootPath); });
     MessageReader in(dbus, reply);
     MessageReader parent(dbus);

@@ -16,7 +16,6 @@ namespace kivo {
     X(dbus_connection_get_is_connected)                                                                         \
     X(dbus_connection_get_unix_fd)                                                                              \
     X(dbus_connection_send)                                                                                     \
-    X(dbus_connection_send_with_reply_and_block)                                                                \
     X(dbus_connection_flush)                                                                                    \
     X(dbus_connection_read_write)                                                                               \
     X(dbus_connection_pop_message)                                                                              \
@@ -29,6 +28,7 @@ namespace kivo {
     X(dbus_message_unref)                                                                                       \
     X(dbus_message_get_type)                                                                                    \
     X(dbus_message_get_no_reply)                                                                                \
+    X(dbus_message_get_reply_serial)                                                                            \
     X(dbus_message_get_path)                                                                                    \
     X(dbus_message_get_interface)                                                                               \
     X(dbus_message_get_member)                                                                                  \
