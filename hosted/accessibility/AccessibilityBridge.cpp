@@ -117,13 +117,12 @@ DBusConnection* OpenAccessibilityBus(const DBusLibrary& dbus, std::string& uniqu
     return address.empty() ? nullptr : ConnectBus(dbus, address, uniqueName, early);
 }
 
-} // namespace
-
-void AccessibleWindowShown(AccessibleTree& tree)
+// Once the program first waits: asks the session bus whether to connect, and registers if so.
+void Connect()
 {
     Bridge& bridge = TheBridge();
     // Without a session bus, libdbus is never loaded.
-    if (bridge.bus != nullptr || SessionBusAddress().empty()) {
+    if (bridge.tree == nullptr || bridge.bus != nullptr || SessionBusAddress().empty()) {
         return;
     }
     bridge.dbus = LoadDBusLibrary();
@@ -136,46 +135,18 @@ void AccessibleWindowShown(AccessibleTree& tree)
     if (bridge.bus == nullptr) {
         return;
     }
-    bridge.tree = &tree;
     if (!EmbedInRegistry(*bridge.dbus, bridge.bus, bridge.identity, bridge.early)) {
         Disconnect(bridge);
         return;
     }
     Emit(bridge, kFramePath, "org.a11y.atspi.Event.Window", "Activate", "", 0);
-    int32_t focused = FocusedButton(tree);
+    int32_t focused = FocusedButton(*bridge.tree);
     if (focused >= 0) {
         EmitFocus(bridge, focused, true);
     }
     // Calls that came while the embedding waited are already read and wait for no descriptor.
     Serve();
 }
-
-void AccessibleFocusMoved(int32_t from, int32_t to)
-{
-    Bridge& bridge = TheBridge();
-    if (bridge.bus == nullptr) {
-        return;
-    }
-    if (from >= 0) {
-        EmitFocus(bridge, from, false);
-    }
-    if (to >= 0) {
-        EmitFocus(bridge, to, true);
-    }
-    Pump(bridge);
-}
-
-void AccessibleWindowHidden()
-{
-    Bridge& bridge = TheBridge();
-    if (bridge.bus != nullptr) {
-        Emit(bridge, kFramePath, "org.a11y.atspi.Event.Window", "Deactivate", "", 0);
-        bridge.dbus->dbus_connection_flush(bridge.bus);
-    }
-    Disconnect(bridge);
-}
-
-namespace {
 
 // Answers one message and lets go of it; a click it asks for is kept for later.
 void Answer(Bridge& bridge, DBusMessage* message, std::vector<int32_t>& clicks)
@@ -226,5 +197,41 @@ void Serve()
 }
 
 } // namespace
+
+void AccessibleWindowShown(AccessibleTree& tree)
+{
+    Bridge& bridge = TheBridge();
+    if (bridge.tree != nullptr) {
+        return;
+    }
+    bridge.tree = &tree;
+    WhenIdle(Connect);
+}
+
+void AccessibleFocusMoved(int32_t from, int32_t to)
+{
+    Bridge& bridge = TheBridge();
+    if (bridge.bus == nullptr) {
+        return;
+    }
+    if (from >= 0) {
+        EmitFocus(bridge, from, false);
+    }
+    if (to >= 0) {
+        EmitFocus(bridge, to, true);
+    }
+    Pump(bridge);
+}
+
+void AccessibleWindowHidden()
+{
+    Bridge& bridge = TheBridge();
+    WhenIdle(nullptr);
+    if (bridge.bus != nullptr) {
+        Emit(bridge, kFramePath, "org.a11y.atspi.Event.Window", "Deactivate", "", 0);
+        bridge.dbus->dbus_connection_flush(bridge.bus);
+    }
+    Disconnect(bridge);
+}
 
 } // namespace kivo

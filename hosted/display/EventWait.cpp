@@ -20,6 +20,7 @@ struct SideWatch {
 };
 
 SideWatch side;
+void (*idleWork)() = nullptr;
 
 } // namespace
 
@@ -43,6 +44,12 @@ WakeUp WaitFor(int fd, short events, int64_t deadlineMs)
         int waitMs = -1;
         if (deadlineMs >= 0) {
             waitMs = static_cast<int>(std::clamp<int64_t>(deadlineMs - MonotonicMs(), 0, INT32_MAX));
+        }
+        if (waitMs != 0 && idleWork != nullptr) {
+            void (*idle)() = idleWork;
+            idleWork = nullptr;
+            idle();
+            continue;
         }
         pollfd fds[3] = {{stop, POLLIN, 0}, {fd, events, 0}, {side.fd, side.events, 0}};
         int ready = poll(fds, 3, waitMs);
@@ -76,6 +83,11 @@ WakeUp WaitFor(int fd, short events, int64_t deadlineMs)
 void WatchAlso(int fd, short events, void (*serve)())
 {
     side = SideWatch{fd, events, serve};
+}
+
+void WhenIdle(void (*idle)())
+{
+    idleWork = idle;
 }
 
 void MakeQuit(DisplayEvent& event)

@@ -31,6 +31,10 @@ WakeUp WaitFor(int fd, short events, int64_t deadlineMs);
 // which then goes on. -1 for none.
 void WatchAlso(int fd, short events, void (*serve)());
 
+// Runs `idle` once, inside the first wait that would block: work that must not delay the first frame
+// nor a run that never waits. Null to take it back.
+void WhenIdle(void (*idle)());
+
 // Makes `event` the Quit of a stop signal.
 void MakeQuit(DisplayEvent& event);
 

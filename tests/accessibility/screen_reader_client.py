@@ -44,12 +44,10 @@ for switch in ("IsEnabled", "ScreenReaderEnabled"):
 program = subprocess.Popen([launcher])
 script = open(fifo, "w")
 
-app = None
-end = time.monotonic() + (10 if status != "off" else 2)
-while app is None and time.monotonic() < end:
-    app = find_application()
-    if app is None:
-        time.sleep(0.1)
+# The desktop learns of new applications from the registry's events, which the main context delivers.
+found = []
+pump(10 if status != "off" else 2, lambda: found.append(find_application()) or found[-1] is not None)
+app = found[-1]
 
 if app is None:
     report("no application")
