@@ -65,10 +65,11 @@ const T& Pick(const T (&table)[N], Input& in)
     return table[in.Byte() % N];
 }
 
-// Appends values of types the input chooses, until it ends or says to stop.
+// Appends values of types the input chooses, until it ends or says to stop. A signature stays far
+// below the bus's 255 characters, as any message the bus delivers has it.
 void AppendArguments(MessageWriter& out, Input& in)
 {
-    while (!in.Empty()) {
+    for (int count = 0; count < 16 && !in.Empty(); ++count) {
         uint8_t kind = in.Byte() % 12;
         if (kind == 0) {
             out.Int32(static_cast<int32_t>(in.Word()));
