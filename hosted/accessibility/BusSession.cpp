@@ -1,10 +1,8 @@
 // The steps to the accessibility bus, each a call that waits a bounded time.
 #include "hosted/accessibility/BusSession.h"
 
-#include <poll.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -19,9 +17,6 @@ namespace {
 // Long enough for the bus to start its accessibility service, short enough not to be felt much.
 constexpr int kCallTimeoutMs = 1000;
 
-// Between looks at a connection that cannot send yet (a peer that never finishes the greeting).
-constexpr int kSendRetryMs = 10;
-
 // The reply to a call, null for an error or no reply in time. The time counts from the call, the
 // greeting of a new connection included, which libdbus's own waits do not bound.
 DBusMessage* CallMethod(const DBusLibrary& dbus, DBusConnection* connection, DBusMessage* call, EarlyMessages& early)
@@ -30,9 +25,10 @@ DBusMessage* CallMethod(const DBusLibrary& dbus, DBusConnection* connection, DBu
     bool sent = dbus.dbus_connection_send(connection, call, &serial);
     dbus.dbus_message_unref(call);
     int64_t deadline = DeadlineAfter(kCallTimeoutMs);
-    int fd = -1;
-    while (sent && dbus.dbus_connection_get_is_connected(connection) && dbus.dbus_connection_get_unix_fd(connection, &fd)) {
-        dbus.dbus_connection_read_write(connection, 0);
+    int64_t left = kCallTimeoutMs;
+    while (sent && left > 0 && dbus.dbus_connection_get_is_connected(connection)) {
+        // One step of reading and writing, as the connection needs it, waiting at most the time left.
+        dbus.dbus_connection_read_write(connection, static_cast<int>(left));
         DBusMessage* message = nullptr;
         while ((message = dbus.dbus_connection_pop_message(connection)) != nullptr) {
             if (dbus.dbus_message_get_reply_serial(message) != serial) {
@@ -44,12 +40,7 @@ DBusMessage* CallMethod(const DBusLibrary& dbus, DBusConnection* connection, DBu
                 return nullptr;
             }
         }
-        int64_t left = deadline - MonotonicMs();
-        if (left <= 0) {
-            break;
-        }
-        pollfd readable{fd, POLLIN, 0};
-        poll(&readable, 1, static_cast<int>(std::min<int64_t>(left, kSendRetryMs)));
+        left = deadline - MonotonicMs();
     }
     return nullptr;
 }

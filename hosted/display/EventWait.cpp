@@ -45,14 +45,16 @@ WakeUp WaitFor(int fd, short events, int64_t deadlineMs)
         if (deadlineMs >= 0) {
             waitMs = static_cast<int>(std::clamp<int64_t>(deadlineMs - MonotonicMs(), 0, INT32_MAX));
         }
-        if (waitMs != 0 && idleWork != nullptr) {
-            void (*idle)() = idleWork;
+        pollfd fds[3] = {{stop, POLLIN, 0}, {fd, events, 0}, {side.fd, side.events, 0}};
+        // The idle work waits for a wait that finds nothing there.
+        bool idle = waitMs != 0 && idleWork != nullptr;
+        int ready = poll(fds, 3, idle ? 0 : waitMs);
+        if (idle && ready == 0) {
+            void (*work)() = idleWork;
             idleWork = nullptr;
-            idle();
+            work();
             continue;
         }
-        pollfd fds[3] = {{stop, POLLIN, 0}, {fd, events, 0}, {side.fd, side.events, 0}};
-        int ready = poll(fds, 3, waitMs);
         if (ready < 0 && errno == EINTR) {
             continue;
         }

@@ -31,8 +31,8 @@ WakeUp WaitFor(int fd, short events, int64_t deadlineMs);
 // which then goes on. -1 for none.
 void WatchAlso(int fd, short events, void (*serve)());
 
-// Runs `idle` once, inside the first wait that would block: work that must not delay the first frame
-// nor a run that never waits. Null to take it back.
+// Runs `idle` once, inside the first wait that finds nothing there yet and would block: work that must
+// delay neither the first frame nor a run that never has to wait. Null to take it back.
 void WhenIdle(void (*idle)());
 
 // Makes `event` the Quit of a stop signal.
