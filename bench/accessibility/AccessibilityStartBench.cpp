@@ -3,26 +3,25 @@
 // that says yes. Each once to its first frame and exit (the bridge never looks: no wait came), and
 // once through one wait of the event script (it looks, and with yes it registers).
 // Runs itself again inside dbus-run-session for a private session bus.
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "bench/support/TimedStart.h"
-
-extern char** environ;
+#include "bench/support/Timing.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/KivoRoot.h"
 
 namespace {
 
 using kivo::bench::Median;
 using kivo::bench::NowMs;
-using kivo::bench::StartTimed;
+using kivo::test::ChildOutcome;
+using kivo::test::ChildProcess;
+using kivo::test::KivoRoot;
 
 constexpr int kRuns = 21;
 
@@ -32,24 +31,20 @@ struct Figures {
     bool ok = true;
 };
 
+// A run counts only when it ends with status 0 and says nothing: a launcher that finds another copy
+// running says so and ends at once, which is no start at all.
 Figures Measure(const std::vector<std::string>& environment)
 {
     std::vector<double> times;
     Figures figures;
     for (int i = 0; i < kRuns; ++i) {
-        double start = 0;
-        pid_t child = StartTimed({KIVO_LAUNCHER_PATH}, environment, "", start);
-        int status = 0;
-        rusage usage{};
-        if (child < 0 || wait4(child, &status, 0, &usage) != child) {
-            figures.ok = false;
-            continue;
-        }
-        times.push_back(NowMs() - start);
-        figures.peakKib = std::max(figures.peakKib, usage.ru_maxrss);
-        figures.ok = figures.ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        ChildProcess program({KIVO_LAUNCHER_PATH}, environment);
+        ChildOutcome outcome = program.Wait(60000);
+        times.push_back(NowMs() - program.startMs());
+        figures.peakKib = std::max(figures.peakKib, outcome.peakKiB);
+        figures.ok = figures.ok && outcome.exitStatus == 0 && outcome.output.empty() && outcome.errors.empty();
     }
-    figures.milliseconds = times.empty() ? 0 : Median(times);
+    figures.milliseconds = Median(times);
     return figures;
 }
 
@@ -67,33 +62,22 @@ bool SetAssistiveTechnology(bool on)
     return true;
 }
 
-std::vector<std::string> Environment(const std::string& root, const std::string& script, bool withBus)
+std::vector<std::string> Environment(const KivoRoot& root, const std::string& script, bool withBus)
 {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        std::string text = *entry;
-        bool bus = text.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0 || text.rfind("XDG_RUNTIME_DIR=", 0) == 0 ||
-            text.rfind("AT_SPI_BUS_ADDRESS=", 0) == 0;
-        if (text.rfind("KIVO_", 0) != 0 && text.rfind("DISPLAY=", 0) != 0 && (withBus || !bus)) {
-            environment.push_back(text);
-        }
+    std::vector<std::string> extra = {"KIVO_DISPLAY=headless", "KIVO_SCREEN=800x600", "KIVO_EVENTS=" + script,
+        "DISPLAY", "WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS"};
+    if (!withBus) {
+        extra.push_back("DBUS_SESSION_BUS_ADDRESS");
+        extra.push_back("XDG_RUNTIME_DIR");
     }
-    environment.push_back("KIVO_ROOT=" + root);
-    environment.push_back("KIVO_DISPLAY=headless");
-    environment.push_back("KIVO_SCREEN=800x600");
-    environment.push_back("KIVO_EVENTS=" + script);
-    return environment;
+    return root.Environment(extra);
 }
 
-int Inside(const std::string& base)
+int MeasureAll()
 {
-    std::string root = base + "/root";
-    std::filesystem::create_directories(root + "/APPS/KIVOFRMS");
-    for (int i = 0; i < 10; ++i) {
-        std::ofstream(root + "/APPS/KIVOFRMS/P" + std::to_string(i) + ".EX2");
-    }
-    std::string oneWait = base + "/one-wait.txt";
-    std::ofstream(oneWait) << "wait 1\n";
+    KivoRoot root;
+    root.AddEmptyPrograms(10);
+    std::string oneWait = root.dir().WriteFile("one-wait.txt", "wait 1\n");
     struct Script {
         const char* name;
         std::string path;
@@ -135,14 +119,7 @@ int Inside(const std::string& base)
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::string(argv[1]) == "--inside") {
-        char pattern[] = "/tmp/kivo-accessibility-bench-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
-            std::perror("mkdtemp");
-            return 1;
-        }
-        int status = Inside(pattern);
-        std::filesystem::remove_all(pattern);
-        return status;
+        return MeasureAll();
     }
     if (access("/usr/bin/dbus-run-session", X_OK) != 0 || access("/usr/libexec/at-spi-bus-launcher", X_OK) != 0) {
         std::printf("bench_accessibility: needs dbus-run-session and at-spi2-core; skipped\n");
