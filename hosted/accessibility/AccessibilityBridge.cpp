@@ -16,6 +16,9 @@ namespace kivo {
 
 namespace {
 
+// Reads of the bus one wake answers at most.
+constexpr int kServeRounds = 16;
+
 struct Bridge {
     const DBusLibrary* dbus = nullptr;
     DBusConnection* bus = nullptr;
@@ -66,7 +69,8 @@ void EmitFocus(Bridge& bridge, int32_t button, bool focused)
 
 void Serve();
 
-// Writes what can go without waiting; every wait watches for the rest to fit and for calls to come.
+// Reads and writes what can go without waiting. Every wait then watches for the rest to fit and for
+// calls to come, and serves at once the calls that this read took in.
 void Pump(Bridge& bridge)
 {
     const DBusLibrary& dbus = *bridge.dbus;
@@ -76,7 +80,8 @@ void Pump(Bridge& bridge)
         fd = -1;
     }
     short events = dbus.dbus_connection_get_outgoing_size(bridge.bus) > 0 ? POLLIN | POLLOUT : POLLIN;
-    WatchAlso(fd, events, Serve);
+    bool queued = dbus.dbus_connection_get_dispatch_status(bridge.bus) == DBUS_DISPATCH_DATA_REMAINS;
+    WatchAlso(fd, events, Serve, queued);
 }
 
 void Disconnect(Bridge& bridge)
@@ -178,11 +183,17 @@ void Serve()
     for (DBusMessage* message : early) {
         Answer(bridge, message, clicks);
     }
-    DBusMessage* message = nullptr;
-    while ((message = dbus.dbus_connection_pop_message(bridge.bus)) != nullptr) {
-        Answer(bridge, message, clicks);
+    // Until a read brings nothing more; a peer that never stops gets a turn again at the next wait.
+    for (int round = 0; round < kServeRounds; ++round) {
+        DBusMessage* message = dbus.dbus_connection_pop_message(bridge.bus);
+        if (message == nullptr) {
+            break;
+        }
+        for (; message != nullptr; message = dbus.dbus_connection_pop_message(bridge.bus)) {
+            Answer(bridge, message, clicks);
+        }
+        Pump(bridge);
     }
-    Pump(bridge);
     if (!dbus.dbus_connection_get_is_connected(bridge.bus)) {
         Disconnect(bridge);
         return;

@@ -19,6 +19,7 @@ namespace kivo {
     X(dbus_connection_flush)                                                                                    \
     X(dbus_connection_read_write)                                                                               \
     X(dbus_connection_pop_message)                                                                              \
+    X(dbus_connection_get_dispatch_status)                                                                      \
     X(dbus_connection_get_outgoing_size)                                                                        \
     X(dbus_bus_set_unique_name)                                                                                 \
     X(dbus_message_new_method_call)                                                                             \

@@ -17,6 +17,7 @@ struct SideWatch {
     int fd = -1;
     short events = 0;
     void (*serve)() = nullptr;
+    bool queued = false;
 };
 
 SideWatch side;
@@ -41,6 +42,11 @@ WakeUp WaitFor(int fd, short events, int64_t deadlineMs)
     // poll passes over a negative descriptor, so a missing one costs nothing.
     int stop = StopSignalDescriptor();
     for (;;) {
+        if (side.queued && side.serve != nullptr) {
+            side.queued = false;
+            side.serve();
+            continue;
+        }
         int waitMs = -1;
         if (deadlineMs >= 0) {
             waitMs = static_cast<int>(std::clamp<int64_t>(deadlineMs - MonotonicMs(), 0, INT32_MAX));
@@ -82,9 +88,9 @@ WakeUp WaitFor(int fd, short events, int64_t deadlineMs)
     }
 }
 
-void WatchAlso(int fd, short events, void (*serve)())
+void WatchAlso(int fd, short events, void (*serve)(), bool queued)
 {
-    side = SideWatch{fd, events, serve};
+    side = SideWatch{fd, events, serve, queued};
 }
 
 void WhenIdle(void (*idle)())

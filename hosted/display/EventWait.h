@@ -27,9 +27,10 @@ struct WakeUp {
 WakeUp WaitFor(int fd, short events, int64_t deadlineMs);
 
 // A descriptor every wait also watches, for `events`, besides its own: a connection the program
-// answers wherever it waits (the accessibility bus). When it shows one, `serve` runs inside the wait,
+// answers wherever it waits (the accessibility bus). When it shows one, or when `queued` says that
+// messages were read already and wait in the connection's own queue, `serve` runs inside the wait,
 // which then goes on. -1 for none.
-void WatchAlso(int fd, short events, void (*serve)());
+void WatchAlso(int fd, short events, void (*serve)(), bool queued = false);
 
 // Runs `idle` once, inside the first wait that finds nothing there yet and would block: work that must
 // delay neither the first frame nor a run that never has to wait. Null to take it back.

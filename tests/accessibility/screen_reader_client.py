@@ -76,6 +76,9 @@ else:
             focus_events.append(event.source.name)
 
     pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    # The bus takes a connection's messages in order: once a call after the listener's match rule is
+    # answered, the rule holds.
+    frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
     script.write("key Tab\n")
     script.flush()
     pump(10, lambda: len(focus_events) > 0)
