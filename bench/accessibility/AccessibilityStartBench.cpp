@@ -25,27 +25,22 @@ using kivo::test::KivoRoot;
 
 constexpr int kRuns = 21;
 
-struct Figures {
-    double milliseconds = 0;
+// The times and the largest peak of a series of runs.
+struct Series {
+    std::vector<double> times;
     long peakKib = 0;
     bool ok = true;
 };
 
 // A run counts only when it ends with status 0 and says nothing: a launcher that finds another copy
 // running says so and ends at once, which is no start at all.
-Figures Measure(const std::vector<std::string>& environment)
+void RunOnce(const std::vector<std::string>& environment, Series& series)
 {
-    std::vector<double> times;
-    Figures figures;
-    for (int i = 0; i < kRuns; ++i) {
-        ChildProcess program({KIVO_LAUNCHER_PATH}, environment);
-        ChildOutcome outcome = program.Wait(60000);
-        times.push_back(NowMs() - program.startMs());
-        figures.peakKib = std::max(figures.peakKib, outcome.peakKiB);
-        figures.ok = figures.ok && outcome.exitStatus == 0 && outcome.output.empty() && outcome.errors.empty();
-    }
-    figures.milliseconds = Median(times);
-    return figures;
+    ChildProcess program({KIVO_LAUNCHER_PATH}, environment);
+    ChildOutcome outcome = program.Wait(60000);
+    series.times.push_back(NowMs() - program.startMs());
+    series.peakKib = std::max(series.peakKib, outcome.peakKiB);
+    series.ok = series.ok && outcome.exitStatus == 0 && outcome.output.empty() && outcome.errors.empty();
 }
 
 // Sets both org.a11y.Status switches on the session bus.
@@ -85,24 +80,28 @@ int MeasureAll()
     const Script scripts[] = {{"to the first frame", "/dev/null"}, {"through one wait", oneWait}};
 
     std::printf("%-20s %-36s %9s %7s %9s %7s\n", "run", "session", "ms", "ratio", "peak KiB", "ratio");
+    const char* sessions[] = {"no session bus (reference)", "bus, assistive technology off", "bus, assistive technology on"};
     bool ok = true;
     for (const Script& script : scripts) {
-        Figures reference = Measure(Environment(root, script.path, false));
-        std::printf("%-20s %-36s %9.2f %7s %9ld %7s\n", script.name, "no session bus (reference)", reference.milliseconds,
-            "1.00x", reference.peakKib, "1.00x");
-        for (bool on : {false, true}) {
-            if (!SetAssistiveTechnology(on)) {
-                std::printf("cannot set org.a11y.Status: at-spi2-core missing?\n");
-                return 1;
+        // The three take turns, so that a machine whose load changes weighs on each alike.
+        Series series[3];
+        for (int run = 0; run < kRuns; ++run) {
+            for (int session = 0; session < 3; ++session) {
+                if (session > 0 && !SetAssistiveTechnology(session == 2)) {
+                    std::printf("cannot set org.a11y.Status: at-spi2-core missing?\n");
+                    return 1;
+                }
+                RunOnce(Environment(root, script.path, session > 0), series[session]);
             }
-            Figures figures = Measure(Environment(root, script.path, true));
-            std::printf("%-20s %-36s %9.2f %6.2fx %9ld %6.2fx\n", script.name,
-                on ? "bus, assistive technology on" : "bus, assistive technology off", figures.milliseconds,
-                figures.milliseconds / reference.milliseconds, figures.peakKib,
-                static_cast<double>(figures.peakKib) / static_cast<double>(reference.peakKib));
-            ok = ok && figures.ok;
         }
-        ok = ok && reference.ok;
+        double reference = Median(series[0].times);
+        for (int session = 0; session < 3; ++session) {
+            double milliseconds = Median(series[session].times);
+            std::printf("%-20s %-36s %9.2f %6.2fx %9ld %6.2fx\n", script.name, sessions[session], milliseconds,
+                milliseconds / reference, series[session].peakKib,
+                static_cast<double>(series[session].peakKib) / static_cast<double>(series[0].peakKib));
+            ok = ok && series[session].ok;
+        }
     }
     std::printf("medians of %d runs; \"to the first frame\" must stay at 1.00x: the bridge looks only once the\n"
                 "program waits, after its window is up\n",
