@@ -515,12 +515,10 @@ constexpr InterfaceRow kInterfaces[] = {
 bool Dispatch(Call& call, const char* interface, const char* member)
 {
     for (const InterfaceRow& row : kInterfaces) {
-        bool named = interface != nullptr && row.name == interface;
-        bool open = interface == nullptr && (row.name == kProperties || HasInterface(call.object, row.name));
-        if ((named && (row.name == kProperties || HasInterface(call.object, row.name))) || open) {
-            if (row.answer(call, member)) {
-                return true;
-            }
+        bool has = row.name == kProperties || HasInterface(call.object, row.name);
+        bool named = interface == nullptr || row.name == interface;
+        if (has && named && row.answer(call, member)) {
+            return true;
         }
     }
     return false;
