@@ -10,6 +10,7 @@
 #include "hosted/accessibility/AccessibleObjects.h"
 #include "hosted/accessibility/BusSession.h"
 #include "hosted/accessibility/MessageWriter.h"
+#include "hosted/accessibility/StatusProbe.h"
 #include "hosted/display/EventWait.h"
 
 namespace kivo {
@@ -126,8 +127,13 @@ DBusConnection* OpenAccessibilityBus(const DBusLibrary& dbus, std::string& uniqu
 void Connect()
 {
     Bridge& bridge = TheBridge();
-    // Without a session bus, libdbus is never loaded.
-    if (bridge.tree == nullptr || bridge.bus != nullptr || SessionBusAddress().empty()) {
+    // Without a session bus, or when it says no, libdbus is never loaded.
+    std::string address = SessionBusAddress();
+    if (bridge.tree == nullptr || bridge.bus != nullptr || address.empty()) {
+        return;
+    }
+    StatusAnswer status = ProbeAssistiveTechnology(address, kCallTimeoutMs);
+    if (status == StatusAnswer::Off || status == StatusAnswer::NoAnswer) {
         return;
     }
     bridge.dbus = LoadDBusLibrary();

@@ -14,9 +14,6 @@ namespace kivo {
 
 namespace {
 
-// Long enough for the bus to start its accessibility service, short enough not to be felt much.
-constexpr int kCallTimeoutMs = 1000;
-
 // The reply to a call, null for an error or no reply in time. The time counts from the call, the
 // greeting of a new connection included, which libdbus's own waits do not bound.
 DBusMessage* CallMethod(const DBusLibrary& dbus, DBusConnection* connection, DBusMessage* call, EarlyMessages& early)

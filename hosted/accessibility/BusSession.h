@@ -11,6 +11,9 @@
 
 namespace kivo {
 
+// Long enough for the bus to start its accessibility service, short enough not to be felt much.
+inline constexpr int kCallTimeoutMs = 1000;
+
 // Messages that came while a call waited for its reply, in order: the bridge answers them later.
 using EarlyMessages = std::vector<DBusMessage*>;
 void DropMessages(const DBusLibrary& dbus, EarlyMessages& messages);
