@@ -1,5 +1,5 @@
 // The window on the accessibility bus: connected after the window is shown when the session asks for
-// assistive technology, answering calls between the event loop's waits and telling focus moves.
+// assistive technology, answering calls inside the event loop's waits and telling focus moves.
 #include "hosted/accessibility/AccessibilityBridge.h"
 
 #include <errno.h>
