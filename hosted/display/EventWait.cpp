@@ -11,6 +11,20 @@
 
 namespace kivo {
 
+namespace {
+
+struct SideWatch {
+    int fd = -1;
+    short events = 0;
+    void (*serve)() = nullptr;
+    bool queued = false;
+};
+
+SideWatch side;
+void (*idleWork)() = nullptr;
+
+} // namespace
+
 int64_t MonotonicMs()
 {
     timespec now{};
@@ -28,12 +42,25 @@ WakeUp WaitFor(int fd, short events, int64_t deadlineMs)
     // poll passes over a negative descriptor, so a missing one costs nothing.
     int stop = StopSignalDescriptor();
     for (;;) {
+        if (side.queued && side.serve != nullptr) {
+            side.queued = false;
+            side.serve();
+            continue;
+        }
         int waitMs = -1;
         if (deadlineMs >= 0) {
             waitMs = static_cast<int>(std::clamp<int64_t>(deadlineMs - MonotonicMs(), 0, INT32_MAX));
         }
-        pollfd fds[2] = {{stop, POLLIN, 0}, {fd, events, 0}};
-        int ready = poll(fds, 2, waitMs);
+        pollfd fds[3] = {{stop, POLLIN, 0}, {fd, events, 0}, {side.fd, side.events, 0}};
+        // The idle work waits for a wait that finds nothing there.
+        bool idle = waitMs != 0 && idleWork != nullptr;
+        int ready = poll(fds, 3, idle ? 0 : waitMs);
+        if (idle && ready == 0) {
+            void (*work)() = idleWork;
+            idleWork = nullptr;
+            work();
+            continue;
+        }
         if (ready < 0 && errno == EINTR) {
             continue;
         }
@@ -46,10 +73,29 @@ WakeUp WaitFor(int fd, short events, int64_t deadlineMs)
         if (fds[1].revents != 0) {
             return WakeUp{Wake::Ready, fds[1].revents};
         }
-        if (ready == 0) {
+        if (fds[2].revents != 0 && side.serve != nullptr) {
+            int served = side.fd;
+            side.serve();
+            // A descriptor that shows an error would wake every wait at once from now on.
+            if (side.fd == served && (fds[2].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+                side = SideWatch{};
+            }
+            continue;
+        }
+        if (ready == 0 || (deadlineMs >= 0 && MonotonicMs() >= deadlineMs)) {
             return WakeUp{Wake::Timeout, 0};
         }
     }
+}
+
+void WatchAlso(int fd, short events, void (*serve)(), bool queued)
+{
+    side = SideWatch{fd, events, serve, queued};
+}
+
+void WhenIdle(void (*idle)())
+{
+    idleWork = idle;
 }
 
 void MakeQuit(DisplayEvent& event)

@@ -26,6 +26,16 @@ struct WakeUp {
 // when the deadline has passed; an interrupted wait goes on for the time left.
 WakeUp WaitFor(int fd, short events, int64_t deadlineMs);
 
+// A descriptor every wait also watches, for `events`, besides its own: a connection the program
+// answers wherever it waits (the accessibility bus). When it shows one, or when `queued` says that
+// messages were read already and wait in the connection's own queue, `serve` runs inside the wait,
+// which then goes on. -1 for none.
+void WatchAlso(int fd, short events, void (*serve)(), bool queued = false);
+
+// Runs `idle` once, inside the first wait that finds nothing there yet and would block: work that must
+// delay neither the first frame nor a run that never has to wait. Null to take it back.
+void WhenIdle(void (*idle)());
+
 // Makes `event` the Quit of a stop signal.
 void MakeQuit(DisplayEvent& event);
 

@@ -8,6 +8,7 @@
 #include "hosted/toolkit/DeviceScale.h"
 #include "hosted/toolkit/Messages.h"
 #include "hosted/toolkit/ToolkitAccess.h"
+#include "hosted/toolkit/WindowAccessibility.h"
 #include "hosted/toolkit/script/EndOfRunFiles.h"
 #include "hosted/toolkit/script/ScriptPlayer.h"
 
@@ -162,6 +163,8 @@ void RunForm(System::Kivo::Forms::Form& form, ToolkitSession& session)
         // The one window shown takes the input until the loop ends.
         form.WndProc(kMessageActivate, Pointer<System::EventArgs>(new (std::nothrow) System::EventArgs()));
         window->Repaint();
+        // Screen readers meet the window once it can be seen.
+        WindowAccessibility accessibility(*window);
         const ToolkitSettings& settings = session.settings();
         if (!settings.events.empty()) {
             PlayScript(loop, settings.events);

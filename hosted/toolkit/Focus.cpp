@@ -2,6 +2,7 @@
 #include "hosted/toolkit/Focus.h"
 
 #include "hosted/toolkit/ToolkitAccess.h"
+#include "hosted/toolkit/WindowAccessibility.h"
 
 namespace kivo {
 
@@ -96,6 +97,7 @@ void SetFocus(FormWindow& window, Control* control)
     if (control != nullptr) {
         window.InvalidateControl(*control);
     }
+    TellFocusMoved(window, old, control);
 }
 
 bool MoveFocus(FormWindow& window, FocusMove move)

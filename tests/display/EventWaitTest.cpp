@@ -106,5 +106,48 @@ TEST(EventWait, AnInterruptedWaitGoesOnForTheTimeLeft)
     signal(SIGALRM, SIG_DFL);
 }
 
+// A second connection (the accessibility bus) is answered inside any wait, which then goes on.
+TEST(EventWait, TheWatchedConnectionIsServedAndTheWaitGoesOn)
+{
+    static Pipe* side = nullptr;
+    static int served = 0;
+    Pipe bus;
+    side = &bus;
+    served = 0;
+    WatchAlso(bus.reader(), POLLIN, [] {
+        char byte;
+        EXPECT_GE(read(side->reader(), &byte, 1), 0);
+        ++served;
+    });
+    Pipe own;
+    bus.Write();
+    int64_t deadline = MonotonicMs() + 50;
+    EXPECT_EQ(WaitFor(own.reader(), POLLIN, deadline).why, Wake::Timeout);
+    EXPECT_GE(MonotonicMs(), deadline);
+    EXPECT_EQ(served, 1);
+    // A connection that hangs up and is not taken back would wake every wait: it is dropped.
+    bus.CloseWriter();
+    EXPECT_EQ(WaitFor(own.reader(), POLLIN, MonotonicMs() + 30).why, Wake::Timeout);
+    EXPECT_EQ(WaitFor(own.reader(), POLLIN, MonotonicMs() + 30).why, Wake::Timeout);
+    EXPECT_EQ(served, 2);
+    WatchAlso(-1, 0, nullptr);
+}
+
+// Idle work (the screen reader's check) runs once, and only when a wait would block.
+TEST(EventWait, IdleWorkWaitsForAWaitThatFindsNothing)
+{
+    static int ran = 0;
+    ran = 0;
+    WhenIdle([] { ++ran; });
+    Pipe pipe;
+    pipe.Write();
+    EXPECT_EQ(WaitFor(pipe.reader(), POLLIN, -1).why, Wake::Ready);
+    EXPECT_EQ(WaitFor(-1, 0, MonotonicMs()).why, Wake::Timeout);
+    EXPECT_EQ(ran, 0) << "something was there, or no time to wait";
+    EXPECT_EQ(WaitFor(-1, 0, MonotonicMs() + 20).why, Wake::Timeout);
+    EXPECT_EQ(WaitFor(-1, 0, MonotonicMs() + 20).why, Wake::Timeout);
+    EXPECT_EQ(ran, 1);
+}
+
 } // namespace
 } // namespace kivo

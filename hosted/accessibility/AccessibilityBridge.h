@@ -1,0 +1,20 @@
+// The toolkit's window on the accessibility bus (AT-SPI 2), for screen readers. Only when the session
+// says assistive technology is on does it connect; otherwise, and on any failure, it does nothing.
+// While connected, every event wait answers the bus (EventWait.h).
+#pragma once
+
+#include <cstdint>
+
+#include "hosted/accessibility/AccessibleTree.h"
+
+namespace kivo {
+
+// After the window is drawn the first time. At the program's first wait that finds nothing to do, the
+// bridge asks the session bus whether to connect and, if so, registers the program with `tree` as
+// its one window. The tree must stay until AccessibleWindowHidden.
+void AccessibleWindowShown(AccessibleTree& tree);
+// The focus went from button `from` to button `to` (-1: none).
+void AccessibleFocusMoved(int32_t from, int32_t to);
+void AccessibleWindowHidden();
+
+} // namespace kivo

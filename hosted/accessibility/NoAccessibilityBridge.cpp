@@ -1,0 +1,10 @@
+// A build without libdbus's headers has no accessibility bus: every step does nothing.
+#include "hosted/accessibility/AccessibilityBridge.h"
+
+namespace kivo {
+
+void AccessibleWindowShown(AccessibleTree&) {}
+void AccessibleFocusMoved(int32_t, int32_t) {}
+void AccessibleWindowHidden() {}
+
+} // namespace kivo

@@ -1,0 +1,118 @@
+// The shown form as the accessibility bridge sees it.
+#include "hosted/toolkit/WindowAccessibility.h"
+
+#include <new>
+
+#include "hosted/accessibility/AccessibilityBridge.h"
+#include "hosted/toolkit/DeviceScale.h"
+#include "hosted/toolkit/Focus.h"
+#include "hosted/toolkit/FrameMetrics.h"
+#include "hosted/toolkit/TextUtf8.h"
+#include "hosted/toolkit/ToolkitAccess.h"
+
+namespace kivo {
+
+namespace {
+
+AccessibleBox ToBox(Rect rect)
+{
+    return AccessibleBox{rect.x, rect.y, rect.width, rect.height};
+}
+
+int32_t IndexOf(Form& form, const Control* control)
+{
+    auto* children = form.Controls.pointer;
+    for (int32_t i = 0; control != nullptr && children != nullptr && i < children->count; ++i) {
+        if (children->items[i].pointer == control) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+WindowAccessibility::WindowAccessibility(FormWindow& window)
+    : window_(window)
+{
+    AccessibleWindowShown(*this);
+}
+
+WindowAccessibility::~WindowAccessibility()
+{
+    AccessibleWindowHidden();
+}
+
+Control* WindowAccessibility::Child(int32_t index) const
+{
+    auto* children = window_.form().Controls.pointer;
+    if (children == nullptr || index < 0 || index >= children->count) {
+        return nullptr;
+    }
+    return children->items[index].pointer;
+}
+
+std::string WindowAccessibility::Title() const
+{
+    return ToUtf8(window_.form().text);
+}
+
+// Screen positions in the screen's own (device) pixels, as magnifiers and pointers use them.
+AccessibleBox WindowAccessibility::FrameBox() const
+{
+    Form& form = window_.form();
+    return ToBox(ToDevice(Rect{window_.ScreenX(), window_.ScreenY(), form.width, form.height}, window_.Scale()));
+}
+
+int32_t WindowAccessibility::ButtonCount() const
+{
+    auto* children = window_.form().Controls.pointer;
+    return children != nullptr ? children->count : 0;
+}
+
+bool WindowAccessibility::Button(int32_t index, AccessibleButton& out) const
+{
+    Control* child = Child(index);
+    if (child == nullptr) {
+        return false;
+    }
+    Rect inWindow = ChildWindowRect(window_.form(), *child);
+    out.name = ToUtf8(child->text);
+    out.box = ToBox(ToDevice(Offset(inWindow, window_.ScreenX(), window_.ScreenY()), window_.Scale()));
+    out.focused = FocusedControl(window_) == child;
+    out.pressed = LooksPressed(*child);
+    out.showing = !ToolkitAccess::Has(*child, kHidden) && !inWindow.Intersect(window_.VisibleArea()).Empty();
+    return true;
+}
+
+bool WindowAccessibility::Click(int32_t index)
+{
+    Pointer<Control> child;
+    if (Child(index) != nullptr) {
+        // The share keeps the button while its handlers run, whatever they do to the form.
+        child = window_.form().Controls.pointer->items[index];
+    }
+    if (child.pointer == nullptr || ToolkitAccess::Has(*child.pointer, kHidden)) {
+        return false;
+    }
+    child.pointer->OnClick(Pointer<System::EventArgs>(new (std::nothrow) System::EventArgs()));
+    return true;
+}
+
+bool WindowAccessibility::Focus(int32_t index)
+{
+    Control* child = Child(index);
+    if (child == nullptr || !ToolkitAccess::Has(*child, kFocusable) || ToolkitAccess::Has(*child, kHidden)) {
+        return false;
+    }
+    SetFocus(window_, child);
+    window_.focus().index = index;
+    return true;
+}
+
+void TellFocusMoved(FormWindow& window, const Control* from, const Control* to)
+{
+    AccessibleFocusMoved(IndexOf(window.form(), from), IndexOf(window.form(), to));
+}
+
+} // namespace kivo

@@ -1,0 +1,33 @@
+// The shown form as the accessibility bridge sees it: its title, place and buttons in the order of
+// Controls. Made once the window is drawn; it registers there, and leaves the bus when it goes.
+#pragma once
+
+#include "hosted/accessibility/AccessibleTree.h"
+#include "hosted/toolkit/FormWindow.h"
+
+namespace kivo {
+
+class WindowAccessibility final : public AccessibleTree {
+public:
+    explicit WindowAccessibility(FormWindow& window);
+    ~WindowAccessibility() override;
+    WindowAccessibility(const WindowAccessibility&) = delete;
+    WindowAccessibility& operator=(const WindowAccessibility&) = delete;
+
+    std::string Title() const override;
+    AccessibleBox FrameBox() const override;
+    int32_t ButtonCount() const override;
+    bool Button(int32_t index, AccessibleButton& out) const override;
+    bool Click(int32_t index) override;
+    bool Focus(int32_t index) override;
+
+private:
+    Control* Child(int32_t index) const;
+
+    FormWindow& window_;
+};
+
+// Tells the bridge that the focus went from one child of the shown form to another (either null).
+void TellFocusMoved(FormWindow& window, const Control* from, const Control* to);
+
+} // namespace kivo

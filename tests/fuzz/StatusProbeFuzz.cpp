@@ -1,0 +1,43 @@
+// What a session bus may send the status probe, and any bus address: messages are taken apart
+// within the bytes given, each at least a header long, and only a boolean variant reads as one.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "hosted/accessibility/StatusProbe.h"
+
+namespace {
+
+void Check(bool holds)
+{
+    if (!holds) {
+        __builtin_trap();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    size_t at = 0;
+    while (at < size) {
+        kivo::WireMessage message;
+        long length = kivo::NextMessage(data + at, size - at, message);
+        if (length <= 0) {
+            break;
+        }
+        Check(length >= 16 && static_cast<size_t>(length) <= size - at);
+        Check(message.body >= data + at && message.body + message.bodyLength <= data + at + length);
+        bool value = false;
+        if (kivo::ReplyBoolean(message, value)) {
+            Check(message.bodyLength == 8 && message.body[1] == 'b');
+        }
+        at += static_cast<size_t>(length);
+    }
+    sockaddr_un address{};
+    socklen_t length = 0;
+    if (kivo::UnixSocketOf(std::string(reinterpret_cast<const char*>(data), size), address, length)) {
+        Check(length > offsetof(sockaddr_un, sun_path) && length <= sizeof address);
+    }
+    return 0;
+}
