@@ -46,6 +46,37 @@ uint32_t* AdoptFresh(String& string, int64_t count)
     return string.pointer;
 }
 
+// Eight bytes at a time: a byte above 127 starts or continues a longer sequence.
+bool IsAscii(const unsigned char* bytes, size_t size)
+{
+    constexpr uint64_t highBits = 0x8080808080808080u;
+    uint64_t seen = 0;
+    size_t at = 0;
+    for (; at + sizeof seen <= size; at += sizeof seen) {
+        uint64_t word;
+        memcpy(&word, bytes + at, sizeof word);
+        seen |= word;
+    }
+    for (; at < size; ++at) {
+        seen |= bytes[at];
+    }
+    return (seen & highBits) == 0;
+}
+
+void Widen(const unsigned char* bytes, size_t size, uint32_t* codes)
+{
+    size_t at = 0;
+    for (; at + 4 <= size; at += 4) {
+        codes[at] = bytes[at];
+        codes[at + 1] = bytes[at + 1];
+        codes[at + 2] = bytes[at + 2];
+        codes[at + 3] = bytes[at + 3];
+    }
+    for (; at < size; ++at) {
+        codes[at] = bytes[at];
+    }
+}
+
 String Joined(Codes first, Codes second)
 {
     String joined;
@@ -73,19 +104,19 @@ String::String(const char* text, int32_t length)
     }
     size_t size = length == -1 ? strlen(text) : static_cast<size_t>(length);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    size_t count = kivo::DecodeUtf8(bytes, size, nullptr);
-    uint32_t* codes = AdoptFresh(*this, static_cast<int64_t>(count));
-    if (codes == nullptr) {
-        return;
-    }
-    // As many codes as bytes: no byte was part of a longer sequence, so each stands for itself.
-    if (count == size) {
-        for (size_t i = 0; i < size; ++i) {
-            codes[i] = bytes[i];
+    // Host names are mostly ASCII: each byte is its own code, and no decoding pass is needed.
+    if (IsAscii(bytes, size)) {
+        uint32_t* codes = AdoptFresh(*this, static_cast<int64_t>(size));
+        if (codes != nullptr) {
+            Widen(bytes, size, codes);
         }
         return;
     }
-    kivo::DecodeUtf8(bytes, size, codes);
+    size_t count = kivo::DecodeUtf8(bytes, size, nullptr);
+    uint32_t* codes = AdoptFresh(*this, static_cast<int64_t>(count));
+    if (codes != nullptr) {
+        kivo::DecodeUtf8(bytes, size, codes);
+    }
 }
 
 String::~String() = default;
@@ -144,14 +175,13 @@ bool String::EndsWith(const String& suffix) const
     if (tail.count == 0) {
         return true;
     }
-    // Suffixes are a few codes, and a wrong one mostly differs in its last: compare from the end.
-    const uint32_t* end = whole.data + whole.count;
-    for (int32_t k = 1; k <= tail.count; ++k) {
-        if (end[-k] != tail.data[tail.count - k]) {
-            return false;
-        }
+    // Suffixes are a few codes, and a wrong one mostly differs in its last: that one is tested first.
+    const uint32_t* end = whole.data + (whole.count - tail.count);
+    int32_t last = tail.count - 1;
+    if (end[last] != tail.data[last]) {
+        return false;
     }
-    return true;
+    return memcmp(end, tail.data, sizeof(uint32_t) * static_cast<size_t>(last)) == 0;
 }
 
 String String::Substring(int32_t start, int32_t count) const

@@ -19,9 +19,19 @@ using kivo::ToolkitAccess;
 
 namespace {
 
-Pointer<EventArgs> FreshEventArgs()
+// A text change carries no data, so one event-data object serves every change: a launcher sets the
+// text of one button per entry. It keeps a share of its own and lives until the process ends.
+EventArgs* sharedNoData = nullptr;
+
+Pointer<EventArgs> NoEventData()
 {
-    return Pointer<EventArgs>(new (std::nothrow) EventArgs());
+    if (sharedNoData == nullptr) {
+        sharedNoData = new (std::nothrow) EventArgs();
+        if (sharedNoData != nullptr) {
+            ++sharedNoData->refCount;
+        }
+    }
+    return Pointer<EventArgs>(sharedNoData);
 }
 
 } // namespace
@@ -214,7 +224,7 @@ void Control::OnDeactivate(Pointer<EventArgs>) { }
 void Control::set_Text(String value)
 {
     text = value;
-    OnTextChanged(FreshEventArgs());
+    OnTextChanged(NoEventData());
 }
 
 String Control::get_Text()
