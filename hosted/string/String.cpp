@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "hosted/string/Utf8.h"
 
 namespace System {
@@ -46,35 +50,37 @@ uint32_t* AdoptFresh(String& string, int64_t count)
     return string.pointer;
 }
 
-// Eight bytes at a time: a byte above 127 starts or continues a longer sequence.
-bool IsAscii(const unsigned char* bytes, size_t size)
+// Widens `size` bytes into codes, one each; false when a byte above 127 was among them, which
+// starts or continues a longer UTF-8 sequence. Eight and then four bytes at a time where the
+// processor has the vector registers every x86-64 has.
+bool WidenAscii(const unsigned char* bytes, size_t size, uint32_t* codes)
 {
-    constexpr uint64_t highBits = 0x8080808080808080u;
-    uint64_t seen = 0;
     size_t at = 0;
-    for (; at + sizeof seen <= size; at += sizeof seen) {
-        uint64_t word;
-        memcpy(&word, bytes + at, sizeof word);
-        seen |= word;
+    int high = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 8 <= size; at += 8) {
+        __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at));
+        high |= _mm_movemask_epi8(eight);
+        __m128i halves = _mm_unpacklo_epi8(eight, zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + at), _mm_unpacklo_epi16(halves, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + at + 4), _mm_unpackhi_epi16(halves, zero));
     }
+    if (at + 4 <= size) {
+        int32_t word;
+        memcpy(&word, bytes + at, sizeof word);
+        __m128i four = _mm_cvtsi32_si128(word);
+        high |= _mm_movemask_epi8(four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + at), _mm_unpacklo_epi16(_mm_unpacklo_epi8(four, zero), zero));
+        at += 4;
+    }
+#endif
+    unsigned seen = 0;
     for (; at < size; ++at) {
+        codes[at] = bytes[at];
         seen |= bytes[at];
     }
-    return (seen & highBits) == 0;
-}
-
-void Widen(const unsigned char* bytes, size_t size, uint32_t* codes)
-{
-    size_t at = 0;
-    for (; at + 4 <= size; at += 4) {
-        codes[at] = bytes[at];
-        codes[at + 1] = bytes[at + 1];
-        codes[at + 2] = bytes[at + 2];
-        codes[at + 3] = bytes[at + 3];
-    }
-    for (; at < size; ++at) {
-        codes[at] = bytes[at];
-    }
+    return high == 0 && seen < 0x80;
 }
 
 String Joined(Codes first, Codes second)
@@ -92,10 +98,6 @@ String Joined(Codes first, Codes second)
 
 } // namespace
 
-String::String() = default;
-
-String::String(const String& other) : Array<uint32_t>(other) {}
-
 String::String(const char* text, int32_t length)
 {
     // Only -1 asks for the text up to its NUL; any other negative length has nothing to read.
@@ -104,27 +106,22 @@ String::String(const char* text, int32_t length)
     }
     size_t size = length == -1 ? strlen(text) : static_cast<size_t>(length);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    // Host names are mostly ASCII: each byte is its own code, and no decoding pass is needed.
-    if (IsAscii(bytes, size)) {
-        uint32_t* codes = AdoptFresh(*this, static_cast<int64_t>(size));
+    // Host names are mostly ASCII, where each byte is its own code: the bytes are widened at once and
+    // decoded only when one is not. Decoding never gives more codes than bytes, so the storage holds
+    // the decoded codes too. Text longer than a length can count may still decode to fewer codes.
+    if (size > INT32_MAX) {
+        size_t count = kivo::DecodeUtf8(bytes, size, nullptr);
+        uint32_t* codes = AdoptFresh(*this, static_cast<int64_t>(count));
         if (codes != nullptr) {
-            Widen(bytes, size, codes);
+            kivo::DecodeUtf8(bytes, size, codes);
         }
         return;
     }
-    size_t count = kivo::DecodeUtf8(bytes, size, nullptr);
-    uint32_t* codes = AdoptFresh(*this, static_cast<int64_t>(count));
-    if (codes != nullptr) {
-        kivo::DecodeUtf8(bytes, size, codes);
+    uint32_t* codes = AdoptFresh(*this, static_cast<int64_t>(size));
+    if (codes == nullptr || WidenAscii(bytes, size, codes)) {
+        return;
     }
-}
-
-String::~String() = default;
-
-String& String::operator=(const String& other)
-{
-    Array<uint32_t>::operator=(other);
-    return *this;
+    this->length = static_cast<int32_t>(kivo::DecodeUtf8(bytes, size, codes));
 }
 
 String& String::operator=(const char* text)
@@ -163,25 +160,6 @@ bool String::operator==(const String& other) const
         }
     }
     return true;
-}
-
-bool String::EndsWith(const String& suffix) const
-{
-    Codes whole = CodesOf(*this);
-    Codes tail = CodesOf(suffix);
-    if (tail.count > whole.count) {
-        return false;
-    }
-    if (tail.count == 0) {
-        return true;
-    }
-    // Suffixes are a few codes, and a wrong one mostly differs in its last: that one is tested first.
-    const uint32_t* end = whole.data + (whole.count - tail.count);
-    int32_t last = tail.count - 1;
-    if (end[last] != tail.data[last]) {
-        return false;
-    }
-    return memcmp(end, tail.data, sizeof(uint32_t) * static_cast<size_t>(last)) == 0;
 }
 
 String String::Substring(int32_t start, int32_t count) const

@@ -223,7 +223,9 @@ void Control::OnDeactivate(Pointer<EventArgs>) { }
 
 void Control::set_Text(String value)
 {
-    text = value;
+    // The value is this call's own copy: its share becomes the text's.
+    text.Unset();
+    System::Collections::HandOver(value, text);
     OnTextChanged(NoEventData());
 }
 
