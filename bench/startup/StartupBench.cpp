@@ -1,8 +1,11 @@
 // Start to first frame and exit on the headless display, against `ls -f` of the same folder, with
 // peak memory and the cost per program: the price of a large catalogue, and proof that pixel memory
-// follows the screen alone. Other launcher builds given as arguments are measured the same way.
+// follows the screen alone. Beside the times, the user-space instructions that valgrind's callgrind
+// counts, which the other work on the machine does not change. Other launcher builds given as
+// arguments are measured the same way.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +68,40 @@ std::vector<std::string> LauncherEnvironment(const KivoRoot& root, const char* s
     return root.Environment({"KIVO_DISPLAY=headless", std::string("KIVO_SCREEN=") + screen, "KIVO_EVENTS=/dev/null", "DISPLAY"});
 }
 
+// The user-space instructions of one start under callgrind, or -1 when valgrind is missing or the
+// start did not end silent with status 0.
+long long Instructions(const std::string& launcher, const std::vector<std::string>& environment)
+{
+    ChildProcess counted({"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", launcher}, environment,
+                         {ChildOutput::Captured, "", ""});
+    if (!counted.started()) {
+        return -1;
+    }
+    kivo::test::ChildOutcome outcome = counted.Wait(600000);
+    const std::string mark = "Collected : ";
+    size_t at = outcome.errors.find(mark);
+    if (outcome.exitStatus != 0 || !outcome.output.empty() || at == std::string::npos) {
+        return -1;
+    }
+    return std::atoll(outcome.errors.c_str() + at + mark.size());
+}
+
+// The whole start without a program, and what each program adds between 1,000 and 100,000.
+void PrintInstructions(const std::string& launcher, const KivoRoot& none, const KivoRoot& thousand,
+                       const KivoRoot& hundredThousand)
+{
+    long long empty = Instructions(launcher, LauncherEnvironment(none, "800x600"));
+    long long small = Instructions(launcher, LauncherEnvironment(thousand, "800x600"));
+    long long large = Instructions(launcher, LauncherEnvironment(hundredThousand, "800x600"));
+    if (empty < 0 || small < 0 || large < 0) {
+        std::printf("instructions: not counted (valgrind missing, or a start did not end silent)\n");
+        return;
+    }
+    std::printf("instructions (callgrind, user space): the start with no program %lld (target at most 2,500,000);\n"
+                "  per program between 1,000 and 100,000: %.0f (target at most 800)\n",
+                empty, static_cast<double>(large - small) / 99000.0);
+}
+
 struct Row {
     int programs = 0;
     Sample small;
@@ -89,6 +126,7 @@ int main(int argc, char** argv)
     std::vector<std::string> launchers = {KIVO_LAUNCHER_PATH};
     launchers.insert(launchers.end(), argv + 1, argv + argc);
     const int sizes[] = {10, 1000, 10000, 100000};
+    KivoRoot none;
     const char* smallScreen = "800x600";
     const char* largeScreen = "1600x1200";
     std::vector<std::unique_ptr<KivoRoot>> roots;
@@ -128,8 +166,10 @@ int main(int argc, char** argv)
         double bytesPerEntry = static_cast<double>(largest.small.peakKib - rows.front().small.peakKib) * 1024.0 /
                                (largest.programs - rows.front().programs);
         std::printf("memory per catalogue entry: %.0f bytes (target at most 840)\n", bytesPerEntry);
-        std::printf("at 100,000 programs: %.2fx ls -f (target at most 1.5x)\n\n",
+        std::printf("at 100,000 programs: %.2fx ls -f (target at most 1.5x)\n",
                     largest.small.milliseconds / largest.list.milliseconds);
+        PrintInstructions(launcher, none, *roots[1], *roots[3]);
+        std::printf("\n");
     }
     std::printf("per program: time and peak memory past those of 10 programs\n");
     std::printf("pixels column: extra peak for a 1600x1200 screen over 800x600; the same for every folder size\n");
