@@ -103,7 +103,8 @@ int main(int argc, char** argv)
         if (!rofi.empty()) {
             contenders.push_back({"rofi -dmenu", sizes[i], {rofi, "-dmenu"}, {display}, names[i], {}, 0, 0});
         }
-        contenders.push_back({"bare + readdir", sizes[i], {KIVO_BARE_WINDOW_PATH, roots[i]->apps()}, {display}, "", {}, 0, 0});
+        contenders.push_back(
+            {"bare + readdir", sizes[i], {KIVO_BARE_WINDOW_PATH, roots[i]->apps()}, {display}, "", {}, 0, 0});
         for (const char* scale : {"1", "2"}) {
             contenders.push_back({std::string("launcher x") + scale, sizes[i], {KIVO_LAUNCHER_PATH},
                                   roots[i]->Environment({display, std::string("KIVO_SCALE=") + scale}), "", {}, 0, 0});

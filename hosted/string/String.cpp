@@ -71,7 +71,8 @@ bool WidenAscii(const unsigned char* bytes, size_t size, uint32_t* codes)
         memcpy(&word, bytes + at, sizeof word);
         __m128i four = _mm_cvtsi32_si128(word);
         high |= _mm_movemask_epi8(four);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + at), _mm_unpacklo_epi16(_mm_unpacklo_epi8(four, zero), zero));
+        __m128i halves = _mm_unpacklo_epi8(four, zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + at), _mm_unpacklo_epi16(halves, zero));
         at += 4;
     }
 #endif

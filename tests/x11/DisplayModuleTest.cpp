@@ -83,7 +83,8 @@ TEST_F(DisplayModuleTest, AProgramAwayFromItsModulesSaysWhichItMisses)
     ASSERT_TRUE(std::filesystem::copy_file(KIVO_LAUNCHER_PATH, moved));
     ChildOutcome outcome = RunProgram({moved}, Environment({"KIVO_DISPLAY=x11"}), 10000);
     EXPECT_EQ(outcome.exitStatus, 1);
-    EXPECT_EQ(outcome.errors.rfind("kivo: cannot open the x11 display \"" + server_.Name() + "\": ", 0), 0u) << outcome.errors;
+    std::string start = "kivo: cannot open the x11 display \"" + server_.Name() + "\": ";
+    EXPECT_EQ(outcome.errors.rfind(start, 0), 0u) << outcome.errors;
     EXPECT_NE(outcome.errors.find("kivo-x11.so: cannot open shared object file"), std::string::npos) << outcome.errors;
 }
 
