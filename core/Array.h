@@ -65,6 +65,7 @@ public:
         }
     }
 
+    // As a handle's: the common drop of a shared copy inline, the last one's release out of line.
     void Unset()
     {
         if (refCount == nullptr) {
@@ -77,12 +78,7 @@ public:
             length = 0;
             return;
         }
-        delete refCount;
-        refCount = nullptr;
-        // The array form destroys every element its allocation made, last first.
-        delete[] pointer;
-        pointer = nullptr;
-        length = 0;
+        ReleaseLast();
     }
 
     int32_t get_Length() const { return length; }
@@ -92,6 +88,16 @@ public:
     const T& operator[](int32_t index) const { return pointer[CheckedIndex(index)]; }
 
 protected:
+    [[gnu::noinline]] void ReleaseLast()
+    {
+        delete refCount;
+        refCount = nullptr;
+        // The array form destroys every element its allocation made, last first.
+        delete[] pointer;
+        pointer = nullptr;
+        length = 0;
+    }
+
     // The one door to every element: storage first, then the range.
     int32_t CheckedIndex(int32_t index) const
     {

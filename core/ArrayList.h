@@ -14,8 +14,8 @@ namespace System::Collections {
 // Strings are equal when they hold the same codes.
 inline bool ElementsEqual(const String& left, const String& right) { return left == right; }
 
-// Growth hands each element to its new slot: the slot takes the share and the old one is left empty,
-// so no count changes and no object behind an element is touched.
+// Growth and appending hand an element to its slot: the slot takes the share and the old place is
+// left empty, so no count changes and no object behind an element is touched.
 inline void HandOver(String& from, String& to)
 {
     to.pointer = from.pointer;
@@ -51,10 +51,11 @@ public:
     int32_t count = 0;
     int32_t capacity = 0;
 
+    // The block's size is a constant here, so that the compiler can lay out its empty elements at once.
     ArrayList()
     {
-        capacity = 16;
-        items = AllocateBlock(capacity);
+        capacity = firstCapacity;
+        items = AllocateBlock(firstCapacity);
     }
 
     String get_TypeName() override { return String("System.Collections.ArrayList", -1); }
@@ -70,7 +71,8 @@ public:
         if (count == capacity) {
             Grow();
         }
-        items[count] = element;
+        // The slot is empty and the element a copy made for this call: its share moves into the slot.
+        HandOver(element, items[count]);
         ++count;
     }
 
@@ -114,6 +116,8 @@ public:
     }
 
 private:
+    static constexpr int32_t firstCapacity = 16;
+
     static T* AllocateBlock(int32_t size)
     {
         T* block = new (std::nothrow) T[size];

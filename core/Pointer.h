@@ -56,6 +56,8 @@ public:
         return *this;
     }
 
+    // Dropping a share that others still hold is the common case and stays inline; the last share's
+    // release is out of line, so that every handle's end costs a test and a decrement.
     void Unset()
     {
         if (refCount == nullptr) {
@@ -67,15 +69,7 @@ public:
             pointer = nullptr;
             return;
         }
-        if (manage) {
-            delete refCount;
-        }
-        refCount = nullptr;
-        if (pointer != nullptr) {
-            T* object = pointer;
-            pointer = nullptr;
-            delete object;
-        }
+        ReleaseLast();
     }
 
     T* operator->() const
@@ -85,5 +79,19 @@ public:
             exit(1);
         }
         return pointer;
+    }
+
+private:
+    [[gnu::noinline]] void ReleaseLast()
+    {
+        if (manage) {
+            delete refCount;
+        }
+        refCount = nullptr;
+        if (pointer != nullptr) {
+            T* object = pointer;
+            pointer = nullptr;
+            delete object;
+        }
     }
 };

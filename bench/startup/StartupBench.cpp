@@ -1,8 +1,11 @@
 // Start to first frame and exit on the headless display, against `ls -f` of the same folder, with
 // peak memory and the cost per program: the price of a large catalogue, and proof that pixel memory
-// follows the screen alone. Other launcher builds given as arguments are measured the same way.
+// follows the screen alone. Beside the times, the user-space instructions that valgrind's callgrind
+// counts, which the other work on the machine does not change. Other launcher builds given as
+// arguments are measured the same way.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,28 +44,65 @@ Sample RunOnce(const std::vector<std::string>& argv, const std::vector<std::stri
     return sample;
 }
 
-// The median time and the largest peak of several runs.
-Sample Measure(const std::vector<std::string>& argv, const std::vector<std::string>& environment, int runs,
-               ChildOutput output)
-{
+// Runs of one program: the median time and the largest peak of them.
+struct Series {
     std::vector<double> times;
-    Sample result;
-    result.ok = true;
-    for (int i = 0; i < runs; ++i) {
-        Sample one = RunOnce(argv, environment, output);
-        result.ok = result.ok && one.ok;
+    long peakKib = 0;
+    bool ok = true;
+
+    void Add(const Sample& one)
+    {
+        ok = ok && one.ok;
         times.push_back(one.milliseconds);
-        result.peakKib = std::max(result.peakKib, one.peakKib);
+        peakKib = std::max(peakKib, one.peakKib);
     }
-    std::sort(times.begin(), times.end());
-    result.milliseconds = times[times.size() / 2];
-    return result;
-}
+
+    Sample Result() const
+    {
+        std::vector<double> sorted = times;
+        std::sort(sorted.begin(), sorted.end());
+        return Sample{sorted.empty() ? 0 : sorted[sorted.size() / 2], peakKib, ok};
+    }
+};
 
 std::vector<std::string> LauncherEnvironment(const KivoRoot& root, const char* screen)
 {
     // An empty event script: the first frame, then the loop ends.
     return root.Environment({"KIVO_DISPLAY=headless", std::string("KIVO_SCREEN=") + screen, "KIVO_EVENTS=/dev/null", "DISPLAY"});
+}
+
+// The user-space instructions of one start under callgrind, or -1 when valgrind is missing or the
+// start did not end silent with status 0.
+long long Instructions(const std::string& launcher, const std::vector<std::string>& environment)
+{
+    ChildProcess counted({"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", launcher}, environment,
+                         {ChildOutput::Captured, "", ""});
+    if (!counted.started()) {
+        return -1;
+    }
+    kivo::test::ChildOutcome outcome = counted.Wait(600000);
+    const std::string mark = "Collected : ";
+    size_t at = outcome.errors.find(mark);
+    if (outcome.exitStatus != 0 || !outcome.output.empty() || at == std::string::npos) {
+        return -1;
+    }
+    return std::atoll(outcome.errors.c_str() + at + mark.size());
+}
+
+// The whole start without a program, and what each program adds between 1,000 and 100,000.
+void PrintInstructions(const std::string& launcher, const KivoRoot& none, const KivoRoot& thousand,
+                       const KivoRoot& hundredThousand)
+{
+    long long empty = Instructions(launcher, LauncherEnvironment(none, "800x600"));
+    long long small = Instructions(launcher, LauncherEnvironment(thousand, "800x600"));
+    long long large = Instructions(launcher, LauncherEnvironment(hundredThousand, "800x600"));
+    if (empty < 0 || small < 0 || large < 0) {
+        std::printf("instructions: not counted (valgrind missing, or a start did not end silent)\n");
+        return;
+    }
+    std::printf("instructions (callgrind, user space): the start with no program %lld (target at most 2,500,000);\n"
+                "  per program between 1,000 and 100,000: %.0f (target at most 800)\n",
+                empty, static_cast<double>(large - small) / 99000.0);
 }
 
 struct Row {
@@ -89,6 +129,7 @@ int main(int argc, char** argv)
     std::vector<std::string> launchers = {KIVO_LAUNCHER_PATH};
     launchers.insert(launchers.end(), argv + 1, argv + argc);
     const int sizes[] = {10, 1000, 10000, 100000};
+    KivoRoot none;
     const char* smallScreen = "800x600";
     const char* largeScreen = "1600x1200";
     std::vector<std::unique_ptr<KivoRoot>> roots;
@@ -97,39 +138,60 @@ int main(int argc, char** argv)
         roots.back()->AddEmptyPrograms(programs);
     }
 
+    // Every launcher's starts and those of ls take turns, so that the load of the machine, which
+    // drifts, falls on all alike.
+    std::vector<std::vector<Row>> rows(launchers.size());
     bool allOk = true;
-    for (const std::string& launcher : launchers) {
-        std::printf("%s: start to first frame and exit, headless, median of the runs; ls -f of the same folder.\n",
-                    launcher.c_str());
-        std::printf("%9s %11s %11s %7s %10s %11s %11s %11s\n", "programs", "launcher ms", "ls -f ms", "ratio",
-                    "peak KiB", "pixels KiB", "ns/program", "B/program");
-        std::vector<Row> rows;
-        for (size_t i = 0; i < std::size(sizes); ++i) {
+    for (size_t i = 0; i < std::size(sizes); ++i) {
+        int runs = sizes[i] >= 100000 ? 7 : 21;
+        std::vector<Series> small(launchers.size());
+        std::vector<Series> large(launchers.size());
+        Series list;
+        for (int run = 0; run < runs; ++run) {
+            for (size_t l = 0; l < launchers.size(); ++l) {
+                std::vector<std::string> program = {launchers[l]};
+                small[l].Add(RunOnce(program, LauncherEnvironment(*roots[i], smallScreen), ChildOutput::Captured));
+                if (run < 3) {
+                    large[l].Add(RunOnce(program, LauncherEnvironment(*roots[i], largeScreen), ChildOutput::Captured));
+                }
+            }
+            // What ls lists goes to /dev/null, as a pipe would cost it more than the launcher.
+            list.Add(RunOnce({"ls", "-f", roots[i]->apps()}, {"LC_ALL=C"}, ChildOutput::Discarded));
+        }
+        for (size_t l = 0; l < launchers.size(); ++l) {
             Row row;
             row.programs = sizes[i];
-            int runs = row.programs >= 100000 ? 7 : 21;
-            row.small = Measure({launcher}, LauncherEnvironment(*roots[i], smallScreen), runs, ChildOutput::Captured);
-            Sample large = Measure({launcher}, LauncherEnvironment(*roots[i], largeScreen), 3, ChildOutput::Captured);
-            // What ls lists goes to /dev/null, as a pipe would cost it more than the launcher.
-            row.list = Measure({"ls", "-f", roots[i]->apps()}, {"LC_ALL=C"}, runs, ChildOutput::Discarded);
-            allOk = allOk && row.small.ok && large.ok && row.list.ok;
+            row.small = small[l].Result();
+            row.list = list.Result();
+            allOk = allOk && row.small.ok && large[l].ok && row.list.ok;
             // What a four times larger screen costs: the pixels, whatever the folder holds.
-            row.pixelsKib = large.peakKib - row.small.peakKib;
+            row.pixelsKib = large[l].Result().peakKib - row.small.peakKib;
+            rows[l].push_back(row);
+        }
+    }
+
+    for (size_t l = 0; l < launchers.size(); ++l) {
+        std::printf("%s: start to first frame and exit, headless, median of the runs; ls -f of the same folder.\n",
+                    launchers[l].c_str());
+        std::printf("%9s %11s %11s %7s %10s %11s %11s %11s\n", "programs", "launcher ms", "ls -f ms", "ratio",
+                    "peak KiB", "pixels KiB", "ns/program", "B/program");
+        for (const Row& row : rows[l]) {
             std::printf("%9d %11.2f %11.2f %7.2f %10ld %11ld", row.programs, row.small.milliseconds,
                         row.list.milliseconds, row.small.milliseconds / row.list.milliseconds, row.small.peakKib,
                         row.pixelsKib);
-            if (!rows.empty()) {
-                PrintPerProgram(row, rows.front());
+            if (&row != &rows[l].front()) {
+                PrintPerProgram(row, rows[l].front());
             }
             std::printf("\n");
-            rows.push_back(row);
         }
-        const Row& largest = rows.back();
-        double bytesPerEntry = static_cast<double>(largest.small.peakKib - rows.front().small.peakKib) * 1024.0 /
-                               (largest.programs - rows.front().programs);
+        const Row& largest = rows[l].back();
+        double bytesPerEntry = static_cast<double>(largest.small.peakKib - rows[l].front().small.peakKib) * 1024.0 /
+                               (largest.programs - rows[l].front().programs);
         std::printf("memory per catalogue entry: %.0f bytes (target at most 840)\n", bytesPerEntry);
-        std::printf("at 100,000 programs: %.2fx ls -f (target at most 1.5x)\n\n",
+        std::printf("at 100,000 programs: %.2fx ls -f (target at most 1.5x)\n",
                     largest.small.milliseconds / largest.list.milliseconds);
+        PrintInstructions(launchers[l], none, *roots[1], *roots[3]);
+        std::printf("\n");
     }
     std::printf("per program: time and peak memory past those of 10 programs\n");
     std::printf("pixels column: extra peak for a 1600x1200 screen over 800x600; the same for every folder size\n");

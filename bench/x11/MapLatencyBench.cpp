@@ -103,6 +103,8 @@ int main(int argc, char** argv)
         if (!rofi.empty()) {
             contenders.push_back({"rofi -dmenu", sizes[i], {rofi, "-dmenu"}, {display}, names[i], {}, 0, 0});
         }
+        contenders.push_back(
+            {"bare + readdir", sizes[i], {KIVO_BARE_WINDOW_PATH, roots[i]->apps()}, {display}, "", {}, 0, 0});
         for (const char* scale : {"1", "2"}) {
             contenders.push_back({std::string("launcher x") + scale, sizes[i], {KIVO_LAUNCHER_PATH},
                                   roots[i]->Environment({display, std::string("KIVO_SCALE=") + scale}), "", {}, 0, 0});
@@ -158,18 +160,23 @@ int main(int argc, char** argv)
     }
     const Contender* bare = find("bare Xlib window", 0);
     bool allHold = true;
-    // The targets hold against dmenu and the bare window; rofi is told for comparison.
+    // The targets hold against dmenu and the bare window with 10 programs and against the floor (the
+    // bare window that reads the folder first) with 10,000; rofi and the other sizes are told for what
+    // they cost.
     struct Reference {
         const char* label;
+        bool sized;
         double target;
+        int targetEntries;
     };
-    const Reference references[] = {{"dmenu", 0.3}, {"rofi -dmenu", 0}, {"bare Xlib window", 2.0}};
+    const Reference references[] = {{"dmenu", true, 0.3, 10}, {"rofi -dmenu", true, 0, 0},
+                                    {"bare Xlib window", false, 1.3, 10}, {"bare + readdir", true, 1.3, 10000}};
     std::printf("\n%-40s %7s %8s %s\n", "ratio of medians", "value", "target", "");
     for (const char* scale : {"launcher x1", "launcher x2"}) {
         for (int entries : {10, 10000}) {
             const Contender* launcher = find(scale, entries);
             for (const Reference& reference : references) {
-                const Contender* other = reference.label == std::string("bare Xlib window") ? bare : find(reference.label, entries);
+                const Contender* other = reference.sized ? find(reference.label, entries) : bare;
                 char label[64];
                 std::snprintf(label, sizeof label, "%s / %s, %d", scale, reference.label, entries);
                 if (other == nullptr || other->times.empty()) {
@@ -177,8 +184,7 @@ int main(int argc, char** argv)
                     continue;
                 }
                 double ratio = Median(launcher->times) / Median(other->times);
-                // The targets are set for 10 programs; 10,000 is told for what it costs.
-                if (reference.target <= 0 || entries != 10) {
+                if (reference.target <= 0 || entries != reference.targetEntries) {
                     std::printf("%-40s %7.2f\n", label, ratio);
                     continue;
                 }

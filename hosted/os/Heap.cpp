@@ -11,7 +11,17 @@
 #include <cstdlib>
 
 namespace kivo {
+
+namespace heapdetail {
+constinit Pool pools[heapLargestPooled / heapClassStep + 1];
+} // namespace heapdetail
+
 namespace {
+
+using heapdetail::ClassOf;
+using heapdetail::FreeBlock;
+using heapdetail::Pool;
+using heapdetail::pools;
 
 // A chunk is 2 MiB, aligned to its size (the kernel places anonymous mappings of that size on such
 // a boundary by itself), and split into runs of 16 KiB; every run serves one class.
@@ -24,7 +34,6 @@ constexpr unsigned runsPerChunk = 1u << (chunkShift - runShift);
 // A small program's runs (some twenty classes) lie in the first 512 KiB of the first chunk, on small
 // pages; the heap then moves on to chunks on huge pages, which spare the kernel a fault per 4 KiB.
 constexpr unsigned runsOfFirstChunk = runsPerChunk / 4;
-constexpr unsigned classCount = heapLargestPooled / heapClassStep;
 // The kernel hands out user addresses below 2^47 unless asked for more; chunks above are not used.
 constexpr unsigned addressBits = 47;
 
@@ -32,21 +41,10 @@ struct ChunkHeader {
     uint8_t runClass[runsPerChunk];
 };
 
-struct FreeBlock {
-    FreeBlock* next;
-};
-
-struct Pool {
-    FreeBlock* released = nullptr;
-    char* unused = nullptr;
-    char* unusedEnd = nullptr;
-};
-
 // One bit per possible chunk: whether the pools made it. A block's address alone tells a pooled
 // block from one of the C library without touching memory that may not be mapped.
 constinit uint64_t chunkMap[(uintptr_t{1} << (addressBits - chunkShift)) / 64];
 
-constinit Pool pools[classCount + 1];
 constinit char* currentChunk = nullptr;
 constinit unsigned nextRun = 0;
 constinit unsigned runsOfCurrentChunk = 0;
@@ -158,17 +156,6 @@ bool Refill(Pool& pool, unsigned sizeClass)
     pool.unused = run;
     pool.unusedEnd = run + (runSize / blockSize) * blockSize;
     return true;
-}
-
-// Classes are counted in steps of 8 bytes; only the first, of 8 bytes, is not a multiple of 16, so
-// every larger block lies on a multiple of 16. A zero-byte request still gets a block of its own.
-unsigned ClassOf(size_t size)
-{
-    constexpr size_t alignedStep = 16;
-    if (size <= heapClassStep) {
-        return 1;
-    }
-    return static_cast<unsigned>((size + alignedStep - 1) / alignedStep * (alignedStep / heapClassStep));
 }
 
 // A released block, else the next unused one of the pool's run, else null.

@@ -12,7 +12,11 @@ constexpr size_t plain = 0;
 
 void* Take(size_t size, size_t alignment)
 {
-    return alignment == plain ? kivo::HeapAllocate(size) : kivo::HeapAllocateAligned(size, alignment);
+    if (alignment != plain) {
+        return kivo::HeapAllocateAligned(size, alignment);
+    }
+    void* block = kivo::HeapTakeQuickly(size);
+    return block != nullptr ? block : kivo::HeapAllocate(size);
 }
 
 // The standard's loop: while memory is short, the new-handler may free some; without one, the
@@ -42,6 +46,13 @@ void* AllocateOrThrow(size_t size, size_t alignment)
     }
 }
 
+// The first try skips the exception machinery; it is only needed once memory is short.
+void* AllocateWithoutThrowing(size_t size) noexcept
+{
+    void* block = Take(size, plain);
+    return block != nullptr ? block : AllocateOrNull(size, plain);
+}
+
 size_t Alignment(std::align_val_t alignment)
 {
     return static_cast<size_t>(alignment);
@@ -61,15 +72,12 @@ void* operator new[](size_t size)
 
 void* operator new(size_t size, const std::nothrow_t&) noexcept
 {
-    // The first try skips the exception machinery; it is only needed once memory is short.
-    void* block = kivo::HeapAllocate(size);
-    return block != nullptr ? block : AllocateOrNull(size, plain);
+    return AllocateWithoutThrowing(size);
 }
 
 void* operator new[](size_t size, const std::nothrow_t&) noexcept
 {
-    void* block = kivo::HeapAllocate(size);
-    return block != nullptr ? block : AllocateOrNull(size, plain);
+    return AllocateWithoutThrowing(size);
 }
 
 void* operator new(size_t size, std::align_val_t alignment)

@@ -44,29 +44,41 @@ struct KeyedRecord {
     uint32_t index;
 };
 
-// A stable radix sort of the keys, least significant byte first; a byte that every key shares (a
-// common prefix such as "PROG") needs no pass.
+// Large listings take wider digits: fewer passes over the keys for a larger table of counts.
+constexpr size_t wideDigitCount = 16384;
+constexpr unsigned narrowDigitBits = 8;
+constexpr unsigned wideDigitBits = 12;
+
+// A stable radix sort of the keys, least significant digit first, over only the bits in which some
+// keys differ: a prefix that every name shares (such as "PROG") costs no pass.
 void SortKeys(KeyedRecord*& keys, KeyedRecord*& spare, size_t count)
 {
-    size_t histogram[8][256] = {};
+    uint64_t first = keys[0].key;
+    uint64_t differing = 0;
     for (size_t i = 0; i < count; ++i) {
-        for (int b = 0; b < 8; ++b) {
-            ++histogram[b][(keys[i].key >> (8 * b)) & 0xFF];
-        }
+        differing |= keys[i].key ^ first;
     }
-    for (int b = 0; b < 8; ++b) {
-        size_t* sizes = histogram[b];
-        if (sizes[(keys[0].key >> (8 * b)) & 0xFF] == count) {
-            continue;
+    if (differing == 0) {
+        return;
+    }
+    unsigned digitBits = count >= wideDigitCount ? wideDigitBits : narrowDigitBits;
+    size_t digitValues = size_t{1} << digitBits;
+    uint64_t digitMask = digitValues - 1;
+    unsigned end = 64 - static_cast<unsigned>(std::countl_zero(differing));
+    uint32_t next[size_t{1} << wideDigitBits];
+    for (unsigned shift = static_cast<unsigned>(std::countr_zero(differing)); shift < end; shift += digitBits) {
+        std::fill(next, next + digitValues, 0u);
+        for (size_t i = 0; i < count; ++i) {
+            ++next[(keys[i].key >> shift) & digitMask];
         }
-        size_t next[256];
-        size_t start = 0;
-        for (size_t v = 0; v < 256; ++v) {
+        uint32_t start = 0;
+        for (size_t v = 0; v < digitValues; ++v) {
+            uint32_t size = next[v];
             next[v] = start;
-            start += sizes[v];
+            start += size;
         }
         for (size_t i = 0; i < count; ++i) {
-            spare[next[(keys[i].key >> (8 * b)) & 0xFF]++] = keys[i];
+            spare[next[(keys[i].key >> shift) & digitMask]++] = keys[i];
         }
         std::swap(keys, spare);
     }

@@ -13,7 +13,9 @@ namespace kivo {
 namespace {
 
 constexpr uint32_t kLastCode = 0x10FFFF;
-constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL;
+// Grey, antialiased glyphs need no fitting to the pixel grid, and the font's hinting program would
+// cost a start more than all the rest of it.
+constexpr FT_Int32 kLoadFlags = FT_LOAD_NO_HINTING;
 
 int32_t CeilPixels(FT_Pos value)
 {

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "hosted/string/Utf8.h"
 
 namespace System {
@@ -46,6 +50,40 @@ uint32_t* AdoptFresh(String& string, int64_t count)
     return string.pointer;
 }
 
+// Widens `size` bytes into codes, one each; false when a byte above 127 was among them, which
+// starts or continues a longer UTF-8 sequence. Eight and then four bytes at a time where the
+// processor has the vector registers every x86-64 has.
+bool WidenAscii(const unsigned char* bytes, size_t size, uint32_t* codes)
+{
+    size_t at = 0;
+    int high = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; at + 8 <= size; at += 8) {
+        __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at));
+        high |= _mm_movemask_epi8(eight);
+        __m128i halves = _mm_unpacklo_epi8(eight, zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + at), _mm_unpacklo_epi16(halves, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + at + 4), _mm_unpackhi_epi16(halves, zero));
+    }
+    if (at + 4 <= size) {
+        int32_t word;
+        memcpy(&word, bytes + at, sizeof word);
+        __m128i four = _mm_cvtsi32_si128(word);
+        high |= _mm_movemask_epi8(four);
+        __m128i halves = _mm_unpacklo_epi8(four, zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + at), _mm_unpacklo_epi16(halves, zero));
+        at += 4;
+    }
+#endif
+    unsigned seen = 0;
+    for (; at < size; ++at) {
+        codes[at] = bytes[at];
+        seen |= bytes[at];
+    }
+    return high == 0 && seen < 0x80;
+}
+
 String Joined(Codes first, Codes second)
 {
     String joined;
@@ -61,10 +99,6 @@ String Joined(Codes first, Codes second)
 
 } // namespace
 
-String::String() = default;
-
-String::String(const String& other) : Array<uint32_t>(other) {}
-
 String::String(const char* text, int32_t length)
 {
     // Only -1 asks for the text up to its NUL; any other negative length has nothing to read.
@@ -73,27 +107,22 @@ String::String(const char* text, int32_t length)
     }
     size_t size = length == -1 ? strlen(text) : static_cast<size_t>(length);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    size_t count = kivo::DecodeUtf8(bytes, size, nullptr);
-    uint32_t* codes = AdoptFresh(*this, static_cast<int64_t>(count));
-    if (codes == nullptr) {
-        return;
-    }
-    // As many codes as bytes: no byte was part of a longer sequence, so each stands for itself.
-    if (count == size) {
-        for (size_t i = 0; i < size; ++i) {
-            codes[i] = bytes[i];
+    // Host names are mostly ASCII, where each byte is its own code: the bytes are widened at once and
+    // decoded only when one is not. Decoding never gives more codes than bytes, so the storage holds
+    // the decoded codes too. Text longer than a length can count may still decode to fewer codes.
+    if (size > INT32_MAX) {
+        size_t count = kivo::DecodeUtf8(bytes, size, nullptr);
+        uint32_t* codes = AdoptFresh(*this, static_cast<int64_t>(count));
+        if (codes != nullptr) {
+            kivo::DecodeUtf8(bytes, size, codes);
         }
         return;
     }
-    kivo::DecodeUtf8(bytes, size, codes);
-}
-
-String::~String() = default;
-
-String& String::operator=(const String& other)
-{
-    Array<uint32_t>::operator=(other);
-    return *this;
+    uint32_t* codes = AdoptFresh(*this, static_cast<int64_t>(size));
+    if (codes == nullptr || WidenAscii(bytes, size, codes)) {
+        return;
+    }
+    this->length = static_cast<int32_t>(kivo::DecodeUtf8(bytes, size, codes));
 }
 
 String& String::operator=(const char* text)
@@ -128,26 +157,6 @@ bool String::operator==(const String& other) const
     // Names mostly differ within their first codes, so a plain scan is enough.
     for (int32_t i = 0; i < mine.count; ++i) {
         if (mine.data[i] != theirs.data[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool String::EndsWith(const String& suffix) const
-{
-    Codes whole = CodesOf(*this);
-    Codes tail = CodesOf(suffix);
-    if (tail.count > whole.count) {
-        return false;
-    }
-    if (tail.count == 0) {
-        return true;
-    }
-    // Suffixes are a few codes, and a wrong one mostly differs in its last: compare from the end.
-    const uint32_t* end = whole.data + whole.count;
-    for (int32_t k = 1; k <= tail.count; ++k) {
-        if (end[-k] != tail.data[tail.count - k]) {
             return false;
         }
     }

@@ -19,9 +19,19 @@ using kivo::ToolkitAccess;
 
 namespace {
 
-Pointer<EventArgs> FreshEventArgs()
+// A text change carries no data, so one event-data object serves every change: a launcher sets the
+// text of one button per entry. It keeps a share of its own and lives until the process ends.
+EventArgs* sharedNoData = nullptr;
+
+Pointer<EventArgs> NoEventData()
 {
-    return Pointer<EventArgs>(new (std::nothrow) EventArgs());
+    if (sharedNoData == nullptr) {
+        sharedNoData = new (std::nothrow) EventArgs();
+        if (sharedNoData != nullptr) {
+            ++sharedNoData->refCount;
+        }
+    }
+    return Pointer<EventArgs>(sharedNoData);
 }
 
 } // namespace
@@ -213,8 +223,10 @@ void Control::OnDeactivate(Pointer<EventArgs>) { }
 
 void Control::set_Text(String value)
 {
-    text = value;
-    OnTextChanged(FreshEventArgs());
+    // The value is this call's own copy: its share becomes the text's.
+    text.Unset();
+    System::Collections::HandOver(value, text);
+    OnTextChanged(NoEventData());
 }
 
 String Control::get_Text()

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hosted/toolkit/DisplayModules.h"
+
 namespace kivo {
 
 namespace {
