@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "hosted/display/EventWait.h"
+
 // Each program that shows windows says where its modules lie from its own folder (the build makes
 // the definition); a program without it finds none.
 extern "C" [[gnu::weak]] const char kivo_display_modules_from_program[];
@@ -52,10 +54,13 @@ DisplayOpening OpenModule(const char* file, const char* named, bool mayGiveWay)
         return opening;
     }
     const auto* row = static_cast<const DisplayRow* const*>(dlsym(module, "kivo_display_row"));
-    if (row == nullptr || *row == nullptr) {
+    auto* useWaits = reinterpret_cast<void (*)(WaitShares*)>(dlsym(module, "kivo_display_use_program_waits"));
+    if (row == nullptr || *row == nullptr || useWaits == nullptr) {
         opening.reason = path + " holds no display";
         return opening;
     }
+    // The module's waits must watch the accessibility bus and run the idle work as the program's do.
+    useWaits(ProgramWaitShares());
     return (*row)->open(named, mayGiveWay);
 }
 

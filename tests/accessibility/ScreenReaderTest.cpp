@@ -12,28 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/accessibility/ScreenReaderTools.h"
 #include "tests/launcher/LauncherRun.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace kivo::test {
 namespace {
-
-constexpr const char* kPython = "/usr/bin/python3";
-
-// Why the bus tools are missing, empty when they are all here.
-std::string MissingTools()
-{
-    for (const char* tool : {"/usr/bin/dbus-run-session", "/usr/libexec/at-spi-bus-launcher", kPython}) {
-        if (access(tool, X_OK) != 0) {
-            return std::string(tool) + " is not installed";
-        }
-    }
-    if (RunProgram({kPython, "-c", "import pyatspi"}, {}).exitStatus != 0) {
-        return "python3-pyatspi is not installed";
-    }
-    return std::string();
-}
 
 class ScreenReaderTest : public testing::Test {
 protected:
@@ -95,7 +80,7 @@ std::vector<std::string> Lines(const std::string& text, const std::string& prefi
 
 TEST_F(ScreenReaderTest, FindsClicksAndFollowsTheFocus)
 {
-    std::string missing = MissingTools();
+    std::string missing = MissingScreenReaderTools();
     if (!missing.empty()) {
         GTEST_SKIP() << "no accessibility bus to test on: " << missing;
     }
@@ -134,7 +119,7 @@ TEST_F(ScreenReaderTest, FindsClicksAndFollowsTheFocus)
 
 TEST_F(ScreenReaderTest, TheScreenReaderSwitchAloneTurnsItOn)
 {
-    std::string missing = MissingTools();
+    std::string missing = MissingScreenReaderTools();
     if (!missing.empty()) {
         GTEST_SKIP() << "no accessibility bus to test on: " << missing;
     }
@@ -145,7 +130,7 @@ TEST_F(ScreenReaderTest, TheScreenReaderSwitchAloneTurnsItOn)
 
 TEST_F(ScreenReaderTest, StaysOffWhenTheSessionAsksForNoAssistiveTechnology)
 {
-    std::string missing = MissingTools();
+    std::string missing = MissingScreenReaderTools();
     if (!missing.empty()) {
         GTEST_SKIP() << "no accessibility bus to test on: " << missing;
     }

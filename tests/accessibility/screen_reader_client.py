@@ -1,7 +1,8 @@
 # A screen reader's view of the launcher, through pyatspi on the session's accessibility bus: starts
 # the launcher, prints what it finds (one line each), clicks, moves the focus with Tab, and ends it.
-# Arguments: the launcher, its event script FIFO, the one org.a11y.Status switch to turn on (the other
-# is turned off) or "off" for both.
+# Arguments: the launcher, its event script FIFO ("-" for a launcher without a script, which only is
+# looked at and then sent SIGTERM), the one org.a11y.Status switch to turn on (the other is turned off)
+# or "off" for both.
 import subprocess
 import sys
 import time
@@ -42,7 +43,7 @@ for switch in ("IsEnabled", "ScreenReaderEnabled"):
         None, Gio.DBusCallFlags.NONE, 5000, None)
 
 program = subprocess.Popen([launcher])
-script = open(fifo, "w")
+script = open(fifo, "w") if fifo != "-" else None
 
 # The desktop learns of new applications from the registry's events, which the main context delivers.
 found = []
@@ -66,6 +67,7 @@ else:
                inside.x, inside.y, states.contains(pyatspi.STATE_SHOWING), states.contains(pyatspi.STATE_FOCUSABLE),
                states.contains(pyatspi.STATE_FOCUSED))
 
+if app is not None and script is not None:
     action = frame[1].queryAction()
     report("action", action.nActions, action.getName(0), action.doAction(0))
 
@@ -86,6 +88,9 @@ else:
     report("focused", [b.name for b in frame if b.getState().contains(pyatspi.STATE_FOCUSED)])
 
 # The end of the script ends the launcher.
-script.write("click CLOCK.ELF\n")
-script.close()
+if script is not None:
+    script.write("click CLOCK.ELF\n")
+    script.close()
+else:
+    program.terminate()
 report("launcher status", program.wait(timeout=20))
