@@ -93,8 +93,8 @@ TEST(StatusProbeTest, TakesRepliesApartAndReadsOnlyABooleanVariant)
         {"a longer body", Reply('l', 2, on + "xxxx"), 36, false, false},
         {"cut short", Reply('l', 2, on).substr(0, 30), 0, false, false},
         {"no header yet", std::string("l\x02", 2), 0, false, false},
-        {"another version", "l\x02\x00\x02" + Reply('l', 2, on).substr(4), -1, false, false},
-        {"no endianness", "x" + Reply('l', 2, on).substr(1), -1, false, false},
+        {"another version", std::string("l\x02\x00\x02", 4) + Reply('l', 2, on).substr(4), -1, false, false},
+        {"no endianness", std::string("x") + Reply('l', 2, on).substr(1), -1, false, false},
         {"a body past 64 KiB", Reply('l', 2, on).substr(0, 4) + std::string("\x01\x00\x01\x00", 4) +
              Reply('l', 2, on).substr(8), -1, false, false},
     };
