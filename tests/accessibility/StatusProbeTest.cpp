@@ -108,6 +108,36 @@ TEST(StatusProbeTest, TakesRepliesApartAndReadsOnlyABooleanVariant)
     }
 }
 
+// What a watched connection brings after the switches said no: a signal means they are to be asked
+// again, a reply (the bus's answer to a call) does not, and a message cut short waits for the rest.
+TEST(StatusProbeTest, AWatchHearsSignalsAndKeepsWhatIsCutShort)
+{
+    const std::string signal = Reply('l', 4, std::string(8, '\0'));
+    const std::string reply = Reply('l', 2, std::string(8, '\0'));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        WatchNews news;
+        size_t left;
+    };
+    const Case cases[] = {
+        {"nothing", "", WatchNews::Nothing, 0},
+        {"a reply", reply, WatchNews::Nothing, 0},
+        {"a signal", signal, WatchNews::Changed, 0},
+        {"a reply, then a signal", reply + signal, WatchNews::Changed, 0},
+        {"a signal cut short", signal.substr(0, 20), WatchNews::Nothing, 20},
+        {"a reply and the start of a signal", reply + signal.substr(0, 10), WatchNews::Nothing, 10},
+        {"a reply, then no message", reply + "x" + reply.substr(1), WatchNews::Ended, 0},
+    };
+    for (const Case& c : cases) {
+        std::string pending = c.bytes;
+        EXPECT_EQ(TakeWatchedMessages(pending), c.news) << c.name;
+        if (c.news != WatchNews::Ended) {
+            EXPECT_EQ(pending, c.bytes.substr(c.bytes.size() - c.left)) << c.name;
+        }
+    }
+}
+
 // A bus that answers the greeting with one line and then nothing.
 class OneLineBus {
 public:
