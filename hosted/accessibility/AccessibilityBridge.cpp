@@ -27,6 +27,8 @@ struct Bridge {
     BusIdentity identity;
     // Read while the setup waited for its replies; answered first.
     EarlyMessages early;
+    // While the switches say no: the session bus, heard for their changes.
+    StatusWatch status;
 };
 
 Bridge& TheBridge()
@@ -123,7 +125,31 @@ DBusConnection* OpenAccessibilityBus(const DBusLibrary& dbus, std::string& uniqu
     return address.empty() ? nullptr : ConnectBus(dbus, address, uniqueName, early);
 }
 
-// Once the program first waits: asks the session bus whether to connect, and registers if so.
+void StopWatchingStatus(Bridge& bridge)
+{
+    if (bridge.status.fd >= 0) {
+        WatchAlso(-1, 0, nullptr);
+        CloseStatusWatch(bridge.status);
+    }
+}
+
+void Connect();
+
+// The switches may have changed: the bus is asked again, on a connection of its own.
+void HearStatus()
+{
+    Bridge& bridge = TheBridge();
+    WatchNews news = ReadStatusWatch(bridge.status);
+    if (news != WatchNews::Nothing) {
+        StopWatchingStatus(bridge);
+    }
+    if (news == WatchNews::Changed) {
+        Connect();
+    }
+}
+
+// Once the program first waits, and again when the switches change: asks the session bus whether to
+// connect, and registers if so. While they say no, every wait hears the bus for their change.
 void Connect()
 {
     Bridge& bridge = TheBridge();
@@ -132,7 +158,10 @@ void Connect()
     if (bridge.tree == nullptr || bridge.bus != nullptr || address.empty()) {
         return;
     }
-    StatusAnswer status = ProbeAssistiveTechnology(address, kCallTimeoutMs);
+    StatusAnswer status = ProbeAssistiveTechnology(address, kCallTimeoutMs, &bridge.status);
+    if (status == StatusAnswer::Off && bridge.status.fd >= 0) {
+        WatchAlso(bridge.status.fd, POLLIN, HearStatus, !bridge.status.pending.empty());
+    }
     if (status == StatusAnswer::Off || status == StatusAnswer::NoAnswer) {
         return;
     }
@@ -244,6 +273,7 @@ void AccessibleWindowHidden()
 {
     Bridge& bridge = TheBridge();
     WhenIdle(nullptr);
+    StopWatchingStatus(bridge);
     if (bridge.bus != nullptr) {
         Emit(bridge, kFramePath, "org.a11y.atspi.Event.Window", "Deactivate", "", 0);
         bridge.dbus->dbus_connection_flush(bridge.bus);

@@ -11,7 +11,8 @@ namespace kivo {
 
 // After the window is drawn the first time. At the program's first wait that finds nothing to do, the
 // bridge asks the session bus whether to connect and, if so, registers the program with `tree` as
-// its one window. The tree must stay until AccessibleWindowHidden.
+// its one window; if not, the waits hear the bus until the session turns it on. The tree must stay
+// until AccessibleWindowHidden.
 void AccessibleWindowShown(AccessibleTree& tree);
 // The focus went from button `from` to button `to` (-1: none).
 void AccessibleFocusMoved(int32_t from, int32_t to);

@@ -17,6 +17,16 @@ namespace {
 
 constexpr uint8_t kMethodReturn = 2;
 constexpr uint8_t kError = 3;
+constexpr uint8_t kSignal = 4;
+// A bus that keeps changing its switches while it is asked gets no more questions than this.
+constexpr int kAskings = 4;
+// Reads of a watched connection one wake takes at most.
+constexpr int kWatchReads = 16;
+
+// Only the switches' changes, from the service that holds them.
+constexpr const char* kStatusChanges =
+    "type='signal',sender='org.a11y.Bus',path='/org/a11y/bus',interface='org.freedesktop.DBus.Properties',"
+    "member='PropertiesChanged',arg0='org.a11y.Status'";
 constexpr uint32_t kMaxPart = 64 * 1024;
 
 uint32_t Read32(const uint8_t* at, bool bigEndian)
@@ -53,6 +63,8 @@ public:
         std::string body;
         if (first != nullptr) {
             Text(body, first);
+        }
+        if (second != nullptr) {
             Text(body, second);
         }
         bytes_ = std::string("l\x01\x00\x01", 4);
@@ -67,7 +79,7 @@ public:
             Align(fields, 8);
             fields += '\x08';
             Signature(fields, "g");
-            Signature(fields, "ss");
+            Signature(fields, second != nullptr ? "ss" : "s");
         }
         Word(bytes_, static_cast<uint32_t>(fields.size()));
         bytes_ += fields;
@@ -154,7 +166,8 @@ public:
         return true;
     }
 
-    // The next reply or error; signals and anything else the bus sends are passed over.
+    // The next reply or error; signals and anything else the bus sends are passed over, and the
+    // signals counted.
     bool Reply(WireMessage& reply)
     {
         for (;;) {
@@ -174,8 +187,14 @@ public:
             if (reply.type == kMethodReturn || reply.type == kError) {
                 return true;
             }
+            signals_ += reply.type == kSignal ? 1 : 0;
         }
     }
+
+    int Signals() const { return signals_; }
+
+    // What came after the last reply.
+    std::string Rest() const { return buffer_.substr(taken_); }
 
 private:
     bool Wait(short events)
@@ -204,6 +223,7 @@ private:
     int64_t deadlineMs_;
     std::string buffer_;
     size_t taken_ = 0;
+    int signals_ = 0;
 };
 
 // One switch: on, off (an error answer says the service is not there), or no answer.
@@ -225,7 +245,13 @@ StatusAnswer ReadSwitch(ProbeConnection& bus, uint32_t serial, const char* name)
     return value ? StatusAnswer::On : StatusAnswer::Off;
 }
 
-StatusAnswer Converse(ProbeConnection& bus)
+StatusAnswer ReadSwitches(ProbeConnection& bus, uint32_t& serial)
+{
+    StatusAnswer enabled = ReadSwitch(bus, serial++, "IsEnabled");
+    return enabled != StatusAnswer::Off ? enabled : ReadSwitch(bus, serial++, "ScreenReaderEnabled");
+}
+
+StatusAnswer Converse(ProbeConnection& bus, bool watch)
 {
     std::string uid = std::to_string(geteuid());
     std::string greeting("\0AUTH EXTERNAL ", 15);
@@ -250,8 +276,25 @@ StatusAnswer Converse(ProbeConnection& bus)
     if (reply.type != kMethodReturn) {
         return StatusAnswer::CannotTell;
     }
-    StatusAnswer enabled = ReadSwitch(bus, 2, "IsEnabled");
-    return enabled != StatusAnswer::Off ? enabled : ReadSwitch(bus, 3, "ScreenReaderEnabled");
+    uint32_t serial = 2;
+    if (watch) {
+        // Subscribed before the switches are read, so that no change falls between the two.
+        CallWriter match(serial++, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "AddMatch",
+            kStatusChanges);
+        if (!bus.Send(match.bytes()) || !bus.Reply(reply)) {
+            return StatusAnswer::NoAnswer;
+        }
+    }
+    // A change that comes while they are read may not show in the answers: they are read again.
+    StatusAnswer switches = StatusAnswer::Off;
+    for (int asking = 0; switches == StatusAnswer::Off && asking < kAskings; ++asking) {
+        int signals = bus.Signals();
+        switches = ReadSwitches(bus, serial);
+        if (bus.Signals() == signals) {
+            break;
+        }
+    }
+    return switches;
 }
 
 } // namespace
@@ -346,7 +389,7 @@ bool ReplyBoolean(const WireMessage& message, bool& value)
     return true;
 }
 
-StatusAnswer ProbeAssistiveTechnology(const std::string& sessionAddress, int timeoutMs)
+StatusAnswer ProbeAssistiveTechnology(const std::string& sessionAddress, int timeoutMs, StatusWatch* watch)
 {
     sockaddr_un socketAddress{};
     socklen_t length = 0;
@@ -361,10 +404,64 @@ StatusAnswer ProbeAssistiveTechnology(const std::string& sessionAddress, int tim
     // A local socket connects at once or not at all.
     if (connect(fd, reinterpret_cast<const sockaddr*>(&socketAddress), length) == 0) {
         ProbeConnection bus(fd, DeadlineAfter(timeoutMs));
-        answer = Converse(bus);
+        answer = Converse(bus, watch != nullptr);
+        if (answer == StatusAnswer::Off && watch != nullptr) {
+            watch->fd = fd;
+            watch->pending = bus.Rest();
+            return answer;
+        }
     }
     close(fd);
     return answer;
+}
+
+WatchNews TakeWatchedMessages(std::string& pending)
+{
+    WatchNews news = WatchNews::Nothing;
+    size_t at = 0;
+    for (;;) {
+        WireMessage message;
+        long length = NextMessage(reinterpret_cast<const uint8_t*>(pending.data()) + at, pending.size() - at, message);
+        if (length < 0) {
+            return WatchNews::Ended;
+        }
+        if (length == 0) {
+            break;
+        }
+        at += static_cast<size_t>(length);
+        news = message.type == kSignal ? WatchNews::Changed : news;
+    }
+    pending.erase(0, at);
+    return news;
+}
+
+WatchNews ReadStatusWatch(StatusWatch& watch)
+{
+    WatchNews news = TakeWatchedMessages(watch.pending);
+    char chunk[4096];
+    for (int round = 0; news == WatchNews::Nothing && round < kWatchReads; ++round) {
+        ssize_t n = recv(watch.fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0 && errno == EAGAIN) {
+            break;
+        }
+        if (n <= 0) {
+            return WatchNews::Ended;
+        }
+        watch.pending.append(chunk, static_cast<size_t>(n));
+        news = TakeWatchedMessages(watch.pending);
+    }
+    return news;
+}
+
+void CloseStatusWatch(StatusWatch& watch)
+{
+    if (watch.fd >= 0) {
+        close(watch.fd);
+    }
+    watch = StatusWatch{};
 }
 
 } // namespace kivo

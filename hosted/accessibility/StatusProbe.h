@@ -1,6 +1,6 @@
 // Whether the session asks for assistive technology, asked of the session bus without libdbus: a unix
 // socket, the EXTERNAL greeting and two property reads of org.a11y.Status. Most sessions say no, and
-// then the program never maps libdbus at all.
+// then the program never maps libdbus at all; the socket may stay open to hear when they change.
 #pragma once
 
 #include <sys/socket.h>
@@ -21,7 +21,34 @@ enum class StatusAnswer {
     CannotTell,
 };
 
-StatusAnswer ProbeAssistiveTechnology(const std::string& sessionAddress, int timeoutMs);
+// A session-bus connection that hears of changes to the switches after they said no.
+struct StatusWatch {
+    int fd = -1;
+    // Bytes of messages that came after the answer and are not taken yet.
+    std::string pending;
+};
+
+// With `watch`, an Off answer leaves the connection open there, subscribed to the switches' changes;
+// any other answer leaves it closed.
+StatusAnswer ProbeAssistiveTechnology(const std::string& sessionAddress, int timeoutMs, StatusWatch* watch = nullptr);
+
+enum class WatchNews {
+    Nothing,
+    // A switch changed: the bus must be asked again.
+    Changed,
+    // The bus hung up or sent what is no message: watching is over.
+    Ended,
+};
+
+// What has come on a watch: reads what is there without waiting and takes the whole messages.
+WatchNews ReadStatusWatch(StatusWatch& watch);
+
+// Takes the whole messages from the front of `pending`, leaving the start of one yet to come. Changed
+// when one of them is a signal: the subscription lets only the switches' changes through, and the
+// answer to a new question, not the signal's word, says what they are now.
+WatchNews TakeWatchedMessages(std::string& pending);
+
+void CloseStatusWatch(StatusWatch& watch);
 
 // The unix socket the first address of a bus address names (path= or abstract=, with its escapes);
 // false for any other transport or a name that does not fit.

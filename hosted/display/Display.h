@@ -43,6 +43,9 @@ public:
     // Hands the move of the window to the window system, from the left-button press still held; it
     // follows the pointer from there. Nothing where the window system cannot move it.
     virtual void BeginMove() {}
+    // Whether the window stands on the screen where it was asked to. False where the window system
+    // places it and keeps the place to itself: screen positions of the window are then unknown.
+    virtual bool KnowsPlace() const { return true; }
 };
 
 class Display {

@@ -58,6 +58,8 @@ public:
     // Screen position of the window's top-left corner, as it was shown.
     int32_t ScreenX() const { return screenX_; }
     int32_t ScreenY() const { return screenY_; }
+    // False while the window system keeps the window's place on the screen to itself.
+    bool KnowsPlace() const { return window_ == nullptr || window_->KnowsPlace(); }
     // The pixels of the visible part of the window, in the window's device pixels.
     const Canvas& canvas() const { return canvas_; }
     // The part of the window that can be seen, in window coordinates.

@@ -57,11 +57,23 @@ std::string WindowAccessibility::Title() const
     return ToUtf8(window_.form().text);
 }
 
-// Screen positions in the screen's own (device) pixels, as magnifiers and pointers use them.
+// Screen positions in the screen's own (device) pixels, as magnifiers and pointers use them. Where the
+// window system keeps the window's place to itself, the frame stands at 0, 0: the window's own
+// coordinates, not a place the window only asked for.
 AccessibleBox WindowAccessibility::FrameBox() const
 {
     Form& form = window_.form();
-    return ToBox(ToDevice(Rect{window_.ScreenX(), window_.ScreenY(), form.width, form.height}, window_.Scale()));
+    return ToBox(ToDevice(Rect{OriginX(), OriginY(), form.width, form.height}, window_.Scale()));
+}
+
+int32_t WindowAccessibility::OriginX() const
+{
+    return window_.KnowsPlace() ? window_.ScreenX() : 0;
+}
+
+int32_t WindowAccessibility::OriginY() const
+{
+    return window_.KnowsPlace() ? window_.ScreenY() : 0;
 }
 
 int32_t WindowAccessibility::ButtonCount() const
@@ -78,7 +90,7 @@ bool WindowAccessibility::Button(int32_t index, AccessibleButton& out) const
     }
     Rect inWindow = ChildWindowRect(window_.form(), *child);
     out.name = ToUtf8(child->text);
-    out.box = ToBox(ToDevice(Offset(inWindow, window_.ScreenX(), window_.ScreenY()), window_.Scale()));
+    out.box = ToBox(ToDevice(Offset(inWindow, OriginX(), OriginY()), window_.Scale()));
     out.focused = FocusedControl(window_) == child;
     out.pressed = LooksPressed(*child);
     out.showing = !ToolkitAccess::Has(*child, kHidden) && !inWindow.Intersect(window_.VisibleArea()).Empty();

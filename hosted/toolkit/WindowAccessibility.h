@@ -23,6 +23,9 @@ public:
 
 private:
     Control* Child(int32_t index) const;
+    // Where the frame's corner is said to stand, in toolkit pixels.
+    int32_t OriginX() const;
+    int32_t OriginY() const;
 
     FormWindow& window_;
 };

@@ -27,6 +27,8 @@ public:
     void Present(const Canvas& canvas, Rect area) override;
     // An ordinary window asks the compositor to move it; a layer surface stays where it was placed.
     void BeginMove() override;
+    // A layer surface stands where it was anchored; the compositor places a toplevel and never says where.
+    bool KnowsPlace() const override { return toplevel_ == nullptr; }
 
     wl_surface* Surface() const { return surface_; }
     // Writes the last frame drawn for the compositor as PNG, at the window's size in device pixels.

@@ -20,6 +20,22 @@
 namespace kivo::test {
 namespace {
 
+// The lines of `text` that start with `prefix`.
+std::vector<std::string> Lines(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (line.compare(0, prefix.size(), prefix) == 0) {
+            found.push_back(line);
+        }
+        start = end == std::string::npos ? text.size() : end + 1;
+    }
+    return found;
+}
+
 class ScreenReaderTest : public testing::Test {
 protected:
     void SetUp() override
@@ -57,26 +73,37 @@ protected:
     // Started programs run on their own: their mark may come a moment after the launcher ends.
     bool Ran(const std::string& program) const { return WaitForFile(run_.apps() + "/" + program + ".ran"); }
 
+    // The client found the application, its frame and the buttons as the window dump has them.
+    void ExpectTheWindow(const std::string& report) const
+    {
+        WindowDump dump = run_.ReadDump();
+        ASSERT_TRUE(dump.found) << report;
+        EXPECT_EQ(Lines(report, "application "), std::vector<std::string>{"application LAUNCHER.EX2 True 1"}) << report;
+        // The frame is the window's outer bounds on the screen; each button sits in the client area, whose
+        // place in the frame the first button shows.
+        std::string frame = "frame 'Kivo Launcher' True 0 True " + std::to_string(dump.x) + " " +
+            std::to_string(dump.y) + " " + std::to_string(dump.width) + " " + std::to_string(dump.height);
+        EXPECT_EQ(Lines(report, "frame "), std::vector<std::string>{frame}) << report;
+        std::vector<std::string> buttons = Lines(report, "button ");
+        ASSERT_EQ(buttons.size(), 3u) << report;
+        ASSERT_EQ(dump.buttons.size(), 3u);
+        int clientX = (dump.width - dump.buttons[0].width) / 2;
+        int clientY = dump.height - 3 * 20 - clientX;
+        for (size_t i = 0; i < 3; ++i) {
+            const WindowDump::Button& b = dump.buttons[i];
+            int x = clientX + b.x;
+            int y = clientY + b.y;
+            std::string expected = "button '" + b.text + "' True " + std::to_string(i) + " True " +
+                std::to_string(dump.x + x) + " " + std::to_string(dump.y + y) + " 128 20 " + std::to_string(x) + " " +
+                std::to_string(y) + " True True " + (i == 0 ? "True" : "False");
+            EXPECT_EQ(buttons[i], expected) << report;
+        }
+    }
+
     LauncherRun run_;
     TempDir runtime_;
     std::string fifo_;
 };
-
-// The lines of `text` that start with `prefix`.
-std::vector<std::string> Lines(const std::string& text, const std::string& prefix)
-{
-    std::vector<std::string> found;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (line.compare(0, prefix.size(), prefix) == 0) {
-            found.push_back(line);
-        }
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return found;
-}
 
 TEST_F(ScreenReaderTest, FindsClicksAndFollowsTheFocus)
 {
@@ -87,34 +114,28 @@ TEST_F(ScreenReaderTest, FindsClicksAndFollowsTheFocus)
     ChildOutcome outcome = RunClient("IsEnabled");
     ASSERT_EQ(outcome.exitStatus, 0) << outcome.output << outcome.errors;
     const std::string& report = outcome.output;
-    WindowDump dump = run_.ReadDump();
-    ASSERT_TRUE(dump.found) << report;
-    EXPECT_EQ(Lines(report, "application "), std::vector<std::string>{"application LAUNCHER.EX2 True 1"}) << report;
-    // The frame is the window's outer bounds on the screen; each button sits in the client area, whose
-    // place in the frame the first button shows.
-    std::string frame = "frame 'Kivo Launcher' True 0 True " + std::to_string(dump.x) + " " + std::to_string(dump.y) +
-        " " + std::to_string(dump.width) + " " + std::to_string(dump.height);
-    EXPECT_EQ(Lines(report, "frame "), std::vector<std::string>{frame}) << report;
-    std::vector<std::string> buttons = Lines(report, "button ");
-    ASSERT_EQ(buttons.size(), 3u) << report;
-    ASSERT_EQ(dump.buttons.size(), 3u);
-    int clientX = (dump.width - dump.buttons[0].width) / 2;
-    int clientY = dump.height - 3 * 20 - clientX;
-    for (size_t i = 0; i < 3; ++i) {
-        const WindowDump::Button& b = dump.buttons[i];
-        int x = clientX + b.x;
-        int y = clientY + b.y;
-        std::string expected = "button '" + b.text + "' True " + std::to_string(i) + " True " + std::to_string(dump.x + x) +
-            " " + std::to_string(dump.y + y) + " 128 20 " + std::to_string(x) + " " + std::to_string(y) + " True True " +
-            (i == 0 ? "True" : "False");
-        EXPECT_EQ(buttons[i], expected) << report;
-    }
+    ExpectTheWindow(report);
     EXPECT_EQ(Lines(report, "action "), std::vector<std::string>{"action 1 click True"}) << report;
     EXPECT_TRUE(Ran("HELLO.EX2")) << "the click starts the program";
     EXPECT_EQ(Lines(report, "focus event "), std::vector<std::string>{"focus event ['HELLO.EX2']"}) << report;
     EXPECT_EQ(Lines(report, "focused "), std::vector<std::string>{"focused ['HELLO.EX2']"}) << report;
     EXPECT_EQ(Lines(report, "launcher status "), std::vector<std::string>{"launcher status 0"}) << report;
     EXPECT_TRUE(Ran("CLOCK.ELF")) << "the script's click still works";
+}
+
+// A screen reader started after the window is up: the launcher hears the switch turn on and registers.
+TEST_F(ScreenReaderTest, RegistersWhenTheSwitchTurnsOnLater)
+{
+    std::string missing = MissingScreenReaderTools();
+    if (!missing.empty()) {
+        GTEST_SKIP() << "no accessibility bus to test on: " << missing;
+    }
+    ChildOutcome outcome = RunClient("later:IsEnabled");
+    ASSERT_EQ(outcome.exitStatus, 0) << outcome.output << outcome.errors;
+    EXPECT_EQ(Lines(outcome.output, "listens "), std::vector<std::string>{"listens True"}) << outcome.output;
+    EXPECT_EQ(Lines(outcome.output, "found before "), std::vector<std::string>{"found before False"}) << outcome.output;
+    ExpectTheWindow(outcome.output);
+    EXPECT_EQ(Lines(outcome.output, "launcher status "), std::vector<std::string>{"launcher status 0"});
 }
 
 TEST_F(ScreenReaderTest, TheScreenReaderSwitchAloneTurnsItOn)

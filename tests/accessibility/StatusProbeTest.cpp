@@ -108,6 +108,74 @@ TEST(StatusProbeTest, TakesRepliesApartAndReadsOnlyABooleanVariant)
     }
 }
 
+// What a watched connection brings after the switches said no: a signal means they are to be asked
+// again, a reply (the bus's answer to a call) does not, and a message cut short waits for the rest.
+TEST(StatusProbeTest, AWatchHearsSignalsAndKeepsWhatIsCutShort)
+{
+    const std::string signal = Reply('l', 4, std::string(8, '\0'));
+    const std::string reply = Reply('l', 2, std::string(8, '\0'));
+    struct Case {
+        const char* name;
+        std::string bytes;
+        WatchNews news;
+        size_t left;
+    };
+    const Case cases[] = {
+        {"nothing", "", WatchNews::Nothing, 0},
+        {"a reply", reply, WatchNews::Nothing, 0},
+        {"a signal", signal, WatchNews::Changed, 0},
+        {"a reply, then a signal", reply + signal, WatchNews::Changed, 0},
+        {"a signal cut short", signal.substr(0, 20), WatchNews::Nothing, 20},
+        {"a reply and the start of a signal", reply + signal.substr(0, 10), WatchNews::Nothing, 10},
+        {"a reply, then no message", reply + "x" + reply.substr(1), WatchNews::Ended, 0},
+    };
+    for (const Case& c : cases) {
+        std::string pending = c.bytes;
+        EXPECT_EQ(TakeWatchedMessages(pending), c.news) << c.name;
+        if (c.news != WatchNews::Ended) {
+            EXPECT_EQ(pending, c.bytes.substr(c.bytes.size() - c.left)) << c.name;
+        }
+    }
+}
+
+// The watch's own reads: what the peer sent, nothing yet (a read that would block), or a hang-up.
+TEST(StatusProbeTest, AWatchReadsWithoutWaitingAndEndsWithTheBus)
+{
+    const std::string signal = Reply('l', 4, std::string(8, '\0'));
+    struct Case {
+        const char* name;
+        std::string sent;
+        bool hangUp;
+        WatchNews news;
+    };
+    const Case cases[] = {
+        {"nothing yet", "", false, WatchNews::Nothing},
+        {"half a signal", signal.substr(0, 12), false, WatchNews::Nothing},
+        {"a signal", signal, false, WatchNews::Changed},
+        {"a signal, then the bus goes", signal, true, WatchNews::Changed},
+        {"the bus goes", "", true, WatchNews::Ended},
+        {"half a signal, then the bus goes", signal.substr(0, 12), true, WatchNews::Ended},
+    };
+    for (const Case& c : cases) {
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair), 0);
+        if (!c.sent.empty()) {
+            ASSERT_EQ(write(pair[1], c.sent.data(), c.sent.size()), static_cast<ssize_t>(c.sent.size()));
+        }
+        if (c.hangUp) {
+            close(pair[1]);
+        }
+        StatusWatch watch;
+        watch.fd = pair[0];
+        EXPECT_EQ(ReadStatusWatch(watch), c.news) << c.name;
+        CloseStatusWatch(watch);
+        EXPECT_EQ(watch.fd, -1) << c.name;
+        if (!c.hangUp) {
+            close(pair[1]);
+        }
+    }
+}
+
 // A bus that answers the greeting with one line and then nothing.
 class OneLineBus {
 public:

@@ -2,7 +2,8 @@
 # the launcher, prints what it finds (one line each), clicks, moves the focus with Tab, and ends it.
 # Arguments: the launcher, its event script FIFO ("-" for a launcher without a script, which only is
 # looked at and then sent SIGTERM), the one org.a11y.Status switch to turn on (the other is turned off)
-# or "off" for both.
+# or "off" for both; "later:" before the switch turns it on only once the launcher is up and heard the
+# switches say no.
 import subprocess
 import sys
 import time
@@ -36,14 +37,43 @@ def find_application():
 
 
 session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-for switch in ("IsEnabled", "ScreenReaderEnabled"):
-    session.call_sync(
-        "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-        GLib.Variant("(ssv)", ("org.a11y.Status", switch, GLib.Variant("b", switch == status))),
-        None, Gio.DBusCallFlags.NONE, 5000, None)
 
+
+def call(name, path, interface, method, arguments):
+    return session.call_sync(name, path, interface, method, arguments, None, Gio.DBusCallFlags.NONE, 5000, None)
+
+
+def set_switches(on):
+    for switch in ("IsEnabled", "ScreenReaderEnabled"):
+        call("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+             GLib.Variant("(ssv)", ("org.a11y.Status", switch, GLib.Variant("b", switch == on))))
+
+
+def listens(pid):
+    """Whether the process holds a session-bus connection with a match rule."""
+    bus = ("org.freedesktop.DBus", "/org/freedesktop/DBus")
+    for name in call(*bus, "org.freedesktop.DBus", "ListNames", None).unpack()[0]:
+        try:
+            if (name.startswith(":") and
+                    call(*bus, "org.freedesktop.DBus", "GetConnectionUnixProcessID",
+                         GLib.Variant("(s)", (name,))).unpack()[0] == pid and
+                    call(*bus, "org.freedesktop.DBus.Debug.Stats", "GetConnectionStats",
+                         GLib.Variant("(s)", (name,))).unpack()[0].get("MatchRules", 0) > 0):
+                return True
+        except GLib.Error:
+            pass
+    return False
+
+
+later = status.startswith("later:")
+status = status.removeprefix("later:")
+set_switches("" if later else status)
 program = subprocess.Popen([launcher])
 script = open(fifo, "w") if fifo != "-" else None
+if later:
+    report("listens", pump(10, lambda: listens(program.pid)))
+    report("found before", pump(0.5, lambda: find_application() is not None))
+    set_switches(status)
 
 # The desktop learns of new applications from the registry's events, which the main context delivers.
 found = []

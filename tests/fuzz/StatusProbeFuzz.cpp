@@ -1,5 +1,6 @@
 // What a session bus may send the status probe, and any bus address: messages are taken apart
-// within the bytes given, each at least a header long, and only a boolean variant reads as one.
+// within the bytes given, each at least a header long, and only a boolean variant reads as one. A
+// watch keeps only the unfinished end of what came, never more than it was given.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,6 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Check(message.bodyLength == 8 && message.body[1] == 'b');
         }
         at += static_cast<size_t>(length);
+    }
+    std::string pending(reinterpret_cast<const char*>(data), size);
+    kivo::WatchNews news = kivo::TakeWatchedMessages(pending);
+    if (news != kivo::WatchNews::Ended) {
+        Check(pending.size() <= size && pending == std::string(reinterpret_cast<const char*>(data) + size - pending.size(),
+                                                    pending.size()));
+        kivo::WireMessage message;
+        Check(kivo::NextMessage(reinterpret_cast<const uint8_t*>(pending.data()), pending.size(), message) == 0);
     }
     sockaddr_un address{};
     socklen_t length = 0;
