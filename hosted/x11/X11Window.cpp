@@ -256,6 +256,9 @@ void X11Window::BeginMove()
     if (!ManagerSupports(connection_, connection_.atoms.netWmMoveResize)) {
         return;
     }
+    // A manager that took the first place as asked says nothing until this move ends: its word then
+    // is the user's place, not one to correct.
+    framePlaced_ = true;
     // The press's own grab would keep the pointer from the manager; whatever its time, it goes.
     XUngrabPointer(connection_.display, CurrentTime);
     constexpr long kMove = 8;
