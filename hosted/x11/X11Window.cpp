@@ -213,10 +213,12 @@ void X11Window::PlaceFrame()
     if (dx == 0 && dy == 0) {
         return;
     }
-    int clientX = 0;
-    int clientY = 0;
+    // A manager may have put the window anywhere at first; a move asked for later it carries out by
+    // its own rule (twm puts its frame, not the window, at the place), so that place is the one to mend.
+    int clientX = wanted_.x;
+    int clientY = wanted_.y;
     ::Window child = 0;
-    if (XTranslateCoordinates(display, window_, connection_.root, 0, 0, &clientX, &clientY, &child) == 0) {
+    if (!moveAsked_ && XTranslateCoordinates(display, window_, connection_.root, 0, 0, &clientX, &clientY, &child) == 0) {
         return;
     }
     XMoveWindow(display, window_, ClampPosition(clientX - dx), ClampPosition(clientY - dy));
@@ -230,6 +232,7 @@ void X11Window::FollowMonitor()
     wanted_.y = ClampPosition(int64_t{monitor.y} + top_);
     // The manager's word on this move brings the frame's correction again, where it needs one.
     framePlaced_ = false;
+    moveAsked_ = true;
     XMoveWindow(connection_.display, window_, wanted_.x, wanted_.y);
     XFlush(connection_.display);
 }
@@ -256,6 +259,9 @@ void X11Window::BeginMove()
     if (!ManagerSupports(connection_, connection_.atoms.netWmMoveResize)) {
         return;
     }
+    // A manager that took the first place as asked says nothing until this move ends: its word then
+    // is the user's place, not one to correct.
+    framePlaced_ = true;
     // The press's own grab would keep the pointer from the manager; whatever its time, it goes.
     XUngrabPointer(connection_.display, CurrentTime);
     constexpr long kMove = 8;

@@ -57,6 +57,8 @@ private:
     int32_t top_ = 0;
     bool reparented_ = false;
     bool framePlaced_ = false;
+    // Whether the manager's last word answers a move asked for while it ran, not the first map.
+    bool moveAsked_ = false;
     // Where the left button last went down, in root coordinates.
     int pressX_ = 0;
     int pressY_ = 0;

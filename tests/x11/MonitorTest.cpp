@@ -94,7 +94,8 @@ struct MonitorChange {
     int right;
 };
 
-// With no window manager and under one that frames windows (openbox).
+// With no window manager, under one that frames windows (openbox) and one that takes a move asked
+// for as its frame's place, without the gravity (twm).
 class MonitorChangeTest : public TwoMonitors, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(MonitorChangeTest, TheWindowGoesToTheCornerOfThePrimaryAsTheMonitorsChange)
@@ -158,7 +159,7 @@ TEST_P(MonitorChangeTest, TheWindowGoesToTheCornerOfThePrimaryAsTheMonitorsChang
     EXPECT_TRUE(Ran("B.EX2")) << launcher->Errors();
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, MonitorChangeTest, ::testing::Values("", "openbox"),
+INSTANTIATE_TEST_SUITE_P(Managers, MonitorChangeTest, ::testing::Values("", "openbox", "twm"),
     [](const ::testing::TestParamInfo<const char*>& param) { return *param.param == '\0' ? std::string("none") : TestName(param.param); });
 
 } // namespace

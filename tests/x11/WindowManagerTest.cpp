@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "hosted/toolkit/FrameMetrics.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Clock.h"
 #include "tests/support/TestName.h"
@@ -38,17 +39,22 @@ protected:
         }
         ASSERT_TRUE(StartXvfb());
     }
+
+    std::unique_ptr<ChildProcess> StartManager()
+    {
+        const WindowManager& manager = GetParam();
+        std::vector<std::string> argv = {XServer::FindOnPath(manager.program)};
+        for (const std::string& argument : manager.arguments) {
+            argv.push_back(argument == "CONFIG" ? root_.dir().WriteFile("wm.conf", manager.config) : argument);
+        }
+        return std::make_unique<ChildProcess>(argv, std::vector<std::string>{"DISPLAY=" + server_.Name()});
+    }
 };
 
 TEST_P(WindowManagerTest, TheFrameStandsInTheCornerAndAClickStartsTheProgram)
 {
-    const WindowManager& manager = GetParam();
-    std::vector<std::string> argv = {XServer::FindOnPath(manager.program)};
-    for (const std::string& argument : manager.arguments) {
-        argv.push_back(argument == "CONFIG" ? root_.dir().WriteFile("wm.conf", manager.config) : argument);
-    }
-    ChildProcess running(argv, {"DISPLAY=" + server_.Name()});
-    ASSERT_TRUE(client_->WaitForWindowManager(10000)) << manager.program << " did not start";
+    std::unique_ptr<ChildProcess> manager = StartManager();
+    ASSERT_TRUE(client_->WaitForWindowManager(10000)) << GetParam().program << " did not start";
     AddProgram("A.EX2");
     AddProgram("B.ELF");
     AddProgram("C.EXE");
@@ -80,10 +86,49 @@ TEST_P(WindowManagerTest, TheFrameStandsInTheCornerAndAClickStartsTheProgram)
     EXPECT_TRUE(Ran("B.ELF")) << launcher->Errors();
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest,
-    ::testing::Values(WindowManager{"twm", {}, ""}, WindowManager{"openbox", {}, ""},
-        // Without a file of its own, i3 would start its first-run wizard.
-        WindowManager{"i3", {"-c", "CONFIG"}, "# the defaults\n"}),
+// Without a file of its own, i3 would start its first-run wizard.
+const WindowManager kI3{"i3", {"-c", "CONFIG"}, "# the defaults\n"};
+const WindowManager kOpenbox{"openbox", {}, ""};
+
+INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest, ::testing::Values(WindowManager{"twm", {}, ""}, kOpenbox, kI3),
+    [](const ::testing::TestParamInfo<WindowManager>& param) { return TestName(param.param.program); });
+
+// Managers that move a window on its own title bar's drag.
+class WindowManagerMoveTest : public WindowManagerTest {};
+
+TEST_P(WindowManagerMoveTest, AWindowDraggedByItsTitleBarStaysWhereItWasLeft)
+{
+    std::unique_ptr<ChildProcess> manager = StartManager();
+    ASSERT_TRUE(client_->WaitForWindowManager(10000)) << GetParam().program << " did not start";
+    AddProgram("A.EX2");
+    std::unique_ptr<ChildProcess> launcher;
+    unsigned long window = StartLauncher(launcher);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(client_->CanFakeInput());
+    usleep(300000);
+    WindowBox start = client_->OuterBox(window);
+    WindowBox box = client_->Box(window);
+    int x = box.x + kBorderWidth + 20;
+    int y = box.y + kBorderWidth + kTitleBarHeight / 2;
+
+    // In steps, as a hand moves, so that the manager follows each one.
+    client_->Press(x, y);
+    constexpr int kSteps = 10;
+    for (int step = 1; step <= kSteps; ++step) {
+        usleep(20000);
+        client_->MovePointer(x - 300 * step / kSteps, y + 200 * step / kSteps);
+    }
+    usleep(100000);
+    client_->Release();
+
+    // The manager's word on the move's end must not bring it back to the corner.
+    usleep(500000);
+    WindowBox moved = client_->OuterBox(window);
+    EXPECT_EQ(moved.x, start.x - 300) << launcher->Errors();
+    EXPECT_EQ(moved.y, start.y + 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerMoveTest, ::testing::Values(kOpenbox, kI3),
     [](const ::testing::TestParamInfo<WindowManager>& param) { return TestName(param.param.program); });
 
 } // namespace
