@@ -41,10 +41,10 @@ bool AppendPart(HostPath& path, const char* part, size_t size)
     }
     path.length = folderLength;
     path.text[folderLength] = '\0';
-    std::string folder(path.length == 0 ? "/" : path.text);
     FolderAliases aliases;
     std::string_view name(part, size);
-    if (ReadFolderNames(folder.c_str(), path.rootLength, aliases, nullptr)) {
+    // A folder whose names cannot be held in memory is one whose aliases are unknown.
+    if (ReadFolderNames(path.length == 0 ? "/" : path.text, path.rootLength, aliases, nullptr)) {
         if (const std::string* host = aliases.HostNameOf(name)) {
             name = *host;
         }

@@ -231,8 +231,12 @@ INSTANTIATE_TEST_SUITE_P(
     Programs, LaunchOnClickTest,
     ::testing::Values(LaunchCase{"plain", {"HELLO.EX2", "OTHER.ELF"}, "HELLO.EX2", "HELLO.EX2", "OTHER.ELF"},
                       LaunchCase{"bundle", {"PAINT.APP/PAINT.EX2"}, "PAINT.APP", "PAINT.APP/PAINT.EX2", ""},
-                      // The button shows the name; the start asks for '?' where its codes are above 127.
-                      LaunchCase{"wide codes", {"CAF\xC3\x89.EX2", "CAF?.EX2"}, "CAF\xC3\x89.EX2", "CAF?.EX2", "CAF\xC3\x89.EX2"},
+                      // A name with bytes above 127 gets the button of its ASCII alias, which starts it;
+                      // its '?' twin is a program of its own.
+                      LaunchCase{"wide codes", {"CAF\xC3\x89.EX2", "CAF?.EX2"}, "CAF~1.EX2", "CAF\xC3\x89.EX2", "CAF?.EX2"},
+                      LaunchCase{"the '?' twin", {"CAF\xC3\x89.EX2", "CAF?.EX2"}, "CAF?.EX2", "CAF?.EX2", "CAF\xC3\x89.EX2"},
+                      LaunchCase{"wide-coded bundle", {"N\xC3\x96TES.APP/N\xC3\x96TES.EX2"}, "NTES~1.APP",
+                                 "N\xC3\x96TES.APP/N\xC3\x96TES.EX2", ""},
                       // Names a listing entry cannot hold get buttons of their aliases.
                       LaunchCase{"25-byte program", {"TEXTEDITOR-NIGHTLY-BL.EX2", "TEXTEDITOR-STABLE.EX2"}, "TEXTED~1.EX2",
                                  "TEXTEDITOR-NIGHTLY-BL.EX2", "TEXTEDITOR-STABLE.EX2"},

@@ -72,9 +72,8 @@ TEST_F(DirectoryListing, GivesACountAndOneZeroPaddedRecordPerEntry)
 
 TEST_F(DirectoryListing, SortsNamesByteByByte)
 {
-    Make({"B", "a", "A.EX2", "\xC3\xA9.EX2", "AB", "A", "A.EX", "_"});
-    EXPECT_EQ(List("/APPS/KIVOFRMS"),
-              (std::vector<std::string>{"A", "A.EX", "A.EX2", "AB", "B", "_", "a", "\xC3\xA9.EX2"}));
+    Make({"B", "a", "A.EX2", "~.EX2", "AB", "A", "A.EX", "_"});
+    EXPECT_EQ(List("/APPS/KIVOFRMS"), (std::vector<std::string>{"A", "A.EX", "A.EX2", "AB", "B", "_", "a", "~.EX2"}));
 }
 
 TEST_F(DirectoryListing, GivesNamesThatDoNotFitARecordAShortAlias)
@@ -94,6 +93,12 @@ TEST_F(DirectoryListing, GivesNamesThatDoNotFitARecordAShortAlias)
         {"dots inside the stem", {"AB.CDEFGHIJKLMNOPQRSTUV.X"}, {"AB.CDE~1.X"}},
         {"no room even for the alias", {"A.BCDEFGHIJKLMNOPQRSTUVWXYZ", "SHELL.EX2"}, {"SHELL.EX2"}},
         {"255 bytes", {std::string(250, 'M') + ".APP"}, {"MMMMMM~1.APP"}},
+        // 8-bit text cannot carry them: a '?' twin is its own file, never the start of the other.
+        {"bytes above 127", {"CAF\xC3\x89.EX2", "CAF?.EX2"}, {"CAF?.EX2", "CAF~1.EX2"}},
+        {"only ASCII in an alias", {"\xC3\x89" "DITEUR.EX2", "\xC3\xA9\xC3\xA9.EX2", "NOTE.\xC3\x89XE"},
+         {"DITEUR~1.EX2", "NOTE~1.XE", "~1.EX2"}},
+        {"long and above 127, numbered together", {"CAF" + std::string(20, '\xC3') + ".EX2", "CAF\xC3\x89.EX2"},
+         {"CAF~1.EX2", "CAF~2.EX2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,8 +124,9 @@ TEST_F(DirectoryListing, ListsAnEmptyFolderWithoutDotEntries)
 
 TEST_F(DirectoryListing, ListsLargeFoldersCompletelyAndInOrder)
 {
-    // Shared prefixes, bytes above 127, names that are prefixes of others, more than one read's worth.
-    const std::string prefixes[] = {"PROGRAM", "a", "\xC3\xA9", "Z.", ""};
+    // Shared prefixes, the highest byte a listed name has, names that are prefixes of others, more than
+    // one read's worth.
+    const std::string prefixes[] = {"PROGRAM", "a", "~", "Z.", ""};
     const std::string suffixes[] = {".EX2", ".APP", ""};
     std::vector<std::string> expected;
     for (int i = 0; i < 20000; ++i) {
