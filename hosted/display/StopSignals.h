@@ -9,7 +9,7 @@ namespace kivo {
 // error makes a write fail instead of ending the process.
 void TakeProcessSignals();
 
-// Blocks the stop signals for normal delivery and returns a close-on-exec, non-blocking signalfd that
+// Blocks the stop signals that are not ignored for normal delivery and returns a close-on-exec, non-blocking signalfd that
 // becomes readable when one is pending; made on first use, -1 when it cannot be made.
 int StopSignalDescriptor();
 

@@ -195,6 +195,27 @@ TEST_P(StopSignalTest, EndsTheLoopWithStatusZeroAndWritesTheEndFiles)
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& param) { return TestName(sigabbrev_np(param.param)); });
 
+// As under nohup, or SIGINT in a shell's background job: a signal ignored at the start stays ignored
+// once the window is up, and the other two still end the loop.
+TEST_P(StopSignalTest, OneIgnoredAtTheStartStaysIgnored)
+{
+    int ignored = GetParam();
+    int other = ignored == SIGTERM ? SIGINT : SIGTERM;
+    LauncherRun run;
+    run.AddProgram("ONE.EX2");
+    std::string trap = std::string("trap '' ") + sigabbrev_np(ignored) + "; exec \"$0\"";
+    RunningProgram launcher({"/bin/sh", "-c", trap, LauncherPath()},
+                            run.Environment("dump " + run.dumpPath() + "\nwait 60000\n"));
+    ASSERT_TRUE(WaitForFile(run.dumpPath())) << "the window never came up";
+    std::filesystem::remove(run.dumpPath());
+    launcher.Signal(ignored);
+    EXPECT_FALSE(WaitForFile(run.dumpPath(), 300)) << "the ignored signal ended the loop";
+    launcher.Signal(other);
+    ChildOutcome outcome = launcher.Wait(10000);
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+    EXPECT_TRUE(run.ReadDump().found);
+}
+
 struct LaunchCase {
     const char* what;
     // Programs of the folder; the first one's button is clicked.
