@@ -80,6 +80,31 @@ TEST(FontSearchTest, KivoFontNamesTheFaceAndBadNamesFallBack)
     }
 }
 
+TEST(FontSearchTest, AKivoFontThatServesNotSaysSoInOneLine)
+{
+    TempDir temp;
+    struct Case {
+        std::string named;
+        std::string line;
+    };
+    const Case cases[] = {
+        {temp.WriteFile("junk.ttf", "not a font at all"), "is no font that can be used"},
+        {temp.WriteFile("empty.ttf", ""), "is no font that can be used"},
+        {temp.path() + "/missing.ttf", "is no readable file"},
+        {temp.path(), "is no readable file"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        ChildOutcome outcome = RunInChild([&c] {
+            setenv("KIVO_FONT", c.named.c_str(), 1);
+            OpenDefaultFont(14);
+        });
+        std::string expected =
+            c.line.empty() ? "" : "kivo: the font \"" + c.named + "\" " + c.line + "; the usual fonts serve\n";
+        EXPECT_EQ(outcome.errors, expected) << "KIVO_FONT=" << c.named;
+    }
+}
+
 TEST(FontSearchTest, PlacesAreTriedInOrder)
 {
     if (access(kSans, R_OK) != 0) {
