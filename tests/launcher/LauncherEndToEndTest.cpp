@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 
 #include "tests/support/TestName.h"
 #include "tests/launcher/LauncherRun.h"
@@ -161,6 +163,44 @@ TEST(LauncherRootTest, WithoutTheSettingTheLauncherListsTheRootItLiesIn)
     EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_FALSE(std::filesystem::exists(run.dumpPath()));
 }
+#if !KIVO_SANITIZED
+// Address-space limits from below the launcher's first window up to room for it: each run ends with a
+// failed listing (no window, no line, status 0), one out-of-memory line of the core types with status
+// 1, or the window; never by a signal. The sanitizers' allocator would end it at once, so only the
+// hosted heap is tried.
+TEST(LauncherMemoryTest, RunningOutOfMemoryNeverAbortsTheLauncher)
+{
+    LauncherRun run;
+    for (int i = 0; i < 10000; ++i) {
+        run.AddFile("PROGRAM-WITH-A-RATHER-LONG-NAME-" + std::to_string(i) + ".EX2");
+    }
+    const std::set<std::string> lines = {"ERROR: [Array] out of memory\n", "ERROR: [Pointer] null reference exception\n"};
+    int shortOfMemory = 0;
+    bool lastHadWindow = false;
+    for (int mib = 16; mib <= 64; ++mib) {
+        SCOPED_TRACE(std::to_string(mib) + " MiB");
+        std::filesystem::remove(run.dumpPath());
+        std::string limited = "ulimit -v " + std::to_string(mib * 1024) + "; exec \"$0\"";
+        ChildOutcome outcome = RunProgram({"/bin/sh", "-c", limited, LauncherPath()}, run.Environment(""));
+        // Too little even to load the program and its libraries.
+        if (outcome.exitStatus == 127 && outcome.errors.find("error while loading shared libraries") != std::string::npos) {
+            continue;
+        }
+        EXPECT_EQ(outcome.signal, 0) << outcome.errors;
+        lastHadWindow = std::filesystem::exists(run.dumpPath());
+        if (outcome.exitStatus == 1) {
+            EXPECT_EQ(lines.count(outcome.output), 1u) << outcome.output;
+            ++shortOfMemory;
+        } else {
+            EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+            EXPECT_EQ(outcome.output, "");
+            shortOfMemory += lastHadWindow ? 0 : 1;
+        }
+    }
+    EXPECT_GT(shortOfMemory, 0) << "no limit was tight enough";
+    EXPECT_TRUE(lastHadWindow) << "no limit left room for the window";
+}
+#endif
 
 // Under the leak checker too: the ring that keeps a window alive is suppressed in the programs.
 TEST(DemoProgramTest, EachEndsCleanly)

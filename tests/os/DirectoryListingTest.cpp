@@ -12,6 +12,7 @@
 
 #include "platform/KivoAPI.h"
 #include "tests/os/OsTestSupport.h"
+#include "tests/support/AddressSpace.h"
 #include "tests/support/ChildProcess.h"
 
 namespace kivo::test {
@@ -140,6 +141,40 @@ TEST_F(DirectoryListing, ListsLargeFoldersCompletelyAndInOrder)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(List("/APPS/KIVOFRMS"), expected);
 }
+
+#ifdef KIVO_POOLED_NEW
+// The sanitizers' allocator ends the process when memory runs out, so only the hosted heap is tried.
+TEST_F(DirectoryListing, MemoryThatRunsOutFailsTheListingInsteadOfEndingTheProcess)
+{
+    constexpr int count = 20000;
+    for (int i = 0; i < count; ++i) {
+        // Long names, each held with its alias.
+        std::string name = apps_ + "/PROGRAM-WITH-A-RATHER-LONG-NAME-" + std::to_string(i) + ".EX2";
+        int file = open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(file, 0);
+        close(file);
+    }
+    struct Case {
+        size_t extra;
+        std::string listed;
+    };
+    const Case cases[] = {{size_t{1} << 20, "(null)\n"}, {size_t{256} << 20, std::to_string(count) + "\n"}};
+    for (const Case& c : cases) {
+        ChildOutcome outcome = RunInChild([&c] {
+            LimitAddressSpace(c.extra);
+            kivoapi_cmemoryinfo* info = kivoapi_call_file_read_directory("/APPS/KIVOFRMS", 1);
+            int32_t listed = 0;
+            if (info != nullptr) {
+                memcpy(&listed, info->data, sizeof listed);
+            }
+            printf(info == nullptr ? "(null)\n" : "%d\n", listed);
+        });
+        EXPECT_EQ(outcome.signal, 0) << c.extra;
+        EXPECT_EQ(outcome.exitStatus, 0) << c.extra;
+        EXPECT_EQ(outcome.output, c.listed) << c.extra;
+    }
+}
+#endif
 
 TEST_F(DirectoryListing, FollowsLinksInsideTheRootButNeverClimbsOutOfIt)
 {
