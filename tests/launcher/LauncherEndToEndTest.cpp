@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "hosted/toolkit/FrameMetrics.h"
 #include "tests/support/TestName.h"
 #include "tests/launcher/LauncherRun.h"
 
@@ -61,6 +62,32 @@ TEST(LauncherWindowTest, TitleOpacitySizePlaceAndButtonsInOrder)
         EXPECT_EQ(dump.buttons[i].y, buttonHeight * i);
         EXPECT_EQ(dump.buttons[i].width, buttonWidth);
         EXPECT_EQ(dump.buttons[i].height, buttonHeight);
+    }
+}
+
+// The headless display's frame is known, so the client size and the place are pinned here too, not
+// only where an X server or a compositor runs.
+TEST(LauncherWindowTest, ClientIs128WideAnd20PerEntryInTheTopRightCorner)
+{
+    struct Case {
+        int entries;
+        int screenWidth;
+    };
+    for (Case c : {Case{0, 800}, Case{1, 800}, Case{3, 1024}, Case{7, 640}}) {
+        SCOPED_TRACE(std::to_string(c.entries) + " entries on a screen " + std::to_string(c.screenWidth) + " wide");
+        LauncherRun run;
+        for (int i = 0; i < c.entries; ++i) {
+            run.AddProgram("P" + std::to_string(i) + ".EX2");
+        }
+        std::vector<std::string> environment = run.Environment("");
+        environment.push_back("KIVO_SCREEN=" + std::to_string(c.screenWidth) + "x600");
+        ASSERT_EQ(RunProgram({LauncherPath()}, environment).exitStatus, 0);
+        WindowDump dump = run.ReadDump();
+        ASSERT_TRUE(dump.found);
+        EXPECT_EQ(dump.width - 2 * kBorderWidth, buttonWidth);
+        EXPECT_EQ(dump.height - kTitleBarHeight - 2 * kBorderWidth, buttonHeight * c.entries);
+        EXPECT_EQ(dump.x + dump.width, c.screenWidth);
+        EXPECT_EQ(dump.y, 0);
     }
 }
 
