@@ -271,8 +271,8 @@ TEST_P(StopSignalTest, OneIgnoredAtTheStartStaysIgnored)
     LauncherRun run;
     run.AddProgram("ONE.EX2");
     std::string trap = std::string("trap '' ") + sigabbrev_np(ignored) + "; exec \"$0\"";
-    RunningProgram launcher({"/bin/sh", "-c", trap, LauncherPath()},
-                            run.Environment("dump " + run.dumpPath() + "\nwait 60000\n"));
+    ChildProcess launcher({"/bin/sh", "-c", trap, LauncherPath()},
+                          run.Environment("dump " + run.dumpPath() + "\nwait 60000\n"));
     ASSERT_TRUE(WaitForFile(run.dumpPath())) << "the window never came up";
     std::filesystem::remove(run.dumpPath());
     launcher.Signal(ignored);
