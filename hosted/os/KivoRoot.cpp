@@ -120,8 +120,10 @@ void SayWhenTheRootIsUnusable()
     } else if (!S_ISDIR(status.st_mode)) {
         problem = "is no folder";
     } else {
-        std::string apps = std::string(root) + "/APPS";
-        if (stat(apps.c_str(), &status) != 0 ? errno == ENOENT || errno == ENOTDIR : !S_ISDIR(status.st_mode)) {
+        // In a buffer of its own: the listing that failed may have failed for want of memory.
+        HostPath apps;
+        bool fits = Append(apps, root, strlen(root)) && Append(apps, "/APPS", 5);
+        if (fits && (stat(apps.text, &status) != 0 ? errno == ENOENT || errno == ENOTDIR : !S_ISDIR(status.st_mode))) {
             problem = "has no APPS folder";
         }
     }

@@ -190,6 +190,7 @@ TEST(LauncherRootTest, WithoutTheSettingTheLauncherListsTheRootItLiesIn)
     EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_FALSE(std::filesystem::exists(run.dumpPath()));
 }
+
 #if !KIVO_SANITIZED
 // Address-space limits from below the launcher's first window up to room for it: each run ends with a
 // failed listing (no window, no line, status 0), one out-of-memory line of the core types with status
