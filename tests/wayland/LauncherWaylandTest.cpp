@@ -67,15 +67,15 @@ TEST_F(LauncherWaylandTest, TheScreenshotIsTheWindowsLastFrameAsTheCompositorSho
     std::unique_ptr<ChildProcess> launcher;
     ASSERT_TRUE(StartLauncher(launcher, {"KIVO_SCREENSHOT=" + own}));
     // The second button lit under the pointer, so the frame is a later one than the first.
-    int pointerX = kOuterWidth / 2;
+    int pointerX = OuterWidth() / 2;
     int pointerY = kBorderWidth + kTitleBarHeight + kButtonHeight + kButtonHeight / 2;
-    ASSERT_TRUE(sway_.Command("seat - cursor set " + std::to_string(1024 - kOuterWidth + pointerX) + " " + std::to_string(pointerY)));
+    ASSERT_TRUE(sway_.Command("seat - cursor set " + std::to_string(1024 - OuterWidth() + pointerX) + " " + std::to_string(pointerY)));
     usleep(200000);
     Picture screen = Shot();
     launcher->Signal(SIGTERM);
     ASSERT_EQ(launcher->Wait(5000).exitStatus, 0) << launcher->Errors();
     Picture frame = ReadPicture(own);
-    ASSERT_EQ(frame.width, kOuterWidth) << launcher->Errors();
+    ASSERT_EQ(frame.width, OuterWidth()) << launcher->Errors();
     ASSERT_EQ(frame.height, OuterHeight(3));
     ASSERT_EQ(screen.width, 1024);
     // Every pixel shown is four fifths of the frame's over one fifth of the background, but where
@@ -86,7 +86,7 @@ TEST_F(LauncherWaylandTest, TheScreenshotIsTheWindowsLastFrameAsTheCompositorSho
             if (x >= pointerX - 4 && x < pointerX + 32 && y >= pointerY - 4 && y < pointerY + 32) {
                 continue;
             }
-            unsigned shown = screen.At(screen.width - kOuterWidth + x, y);
+            unsigned shown = screen.At(screen.width - OuterWidth() + x, y);
             for (int shift : {16, 8, 0}) {
                 double expected = 0.8 * Channel(frame.At(x, y), shift) + 0.2 * Channel(SwayCompositor::kBackground, shift);
                 mismatches += std::abs(Channel(shown, shift) - expected) > 2.0 ? 1 : 0;
