@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -15,28 +16,40 @@
 
 namespace {
 
-// A root with long and wide-coded names, so that aliases are looked up and mapped back.
-std::string MakeRoot()
-{
-    char folder[] = "/tmp/kivo-fuzz-root-XXXXXX";
-    FUZZ_CHECK(mkdtemp(folder) != nullptr);
-    std::string root = folder;
-    std::string apps = root + "/APPS";
-    std::string bundle = apps + "/NOTES-FOR-THE-LONG-WEEKEND.APP";
-    FUZZ_CHECK(mkdir(apps.c_str(), 0755) == 0 && mkdir(bundle.c_str(), 0755) == 0);
-    for (const std::string& file : {apps + "/TEXTEDITOR-NIGHTLY-BUILD.EX2", apps + "/CAF\xC3\x89.EX2",
-                                    bundle + "/NOTES-FOR-THE-LONG-WEEKEND.EX2", apps + "/REAL~1.EX2"}) {
-        std::ofstream(file) << "";
+// A root with long and wide-coded names, so that aliases are looked up and mapped back; removed when
+// the run ends.
+class FuzzRoot {
+public:
+    FuzzRoot()
+    {
+        char folder[] = "/tmp/kivo-fuzz-root-XXXXXX";
+        FUZZ_CHECK(mkdtemp(folder) != nullptr);
+        path_ = folder;
+        std::string apps = path_ + "/APPS";
+        std::string bundle = apps + "/NOTES-FOR-THE-LONG-WEEKEND.APP";
+        FUZZ_CHECK(mkdir(apps.c_str(), 0755) == 0 && mkdir(bundle.c_str(), 0755) == 0);
+        for (const std::string& file : {apps + "/TEXTEDITOR-NIGHTLY-BUILD.EX2", apps + "/CAF\xC3\x89.EX2",
+                                        bundle + "/NOTES-FOR-THE-LONG-WEEKEND.EX2", apps + "/REAL~1.EX2"}) {
+            std::ofstream(file) << "";
+        }
+        setenv("KIVO_ROOT", path_.c_str(), 1);
     }
-    setenv("KIVO_ROOT", root.c_str(), 1);
-    return root;
-}
+    ~FuzzRoot() { std::filesystem::remove_all(path_); }
+    FuzzRoot(const FuzzRoot&) = delete;
+    FuzzRoot& operator=(const FuzzRoot&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string root = MakeRoot();
+    static const FuzzRoot fuzzRoot;
+    const std::string& root = fuzzRoot.path();
     std::string path(reinterpret_cast<const char*>(data), size);
     kivo::HostPath host;
     if (!kivo::MapKivoPath(path.c_str(), host)) {
