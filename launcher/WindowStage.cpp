@@ -46,6 +46,11 @@ void SubscribeClick(Launcher* form, int32_t i)
     Button* button = form->buttons[i].operator->();
     Pointer<Launcher> target(form);
     Pointer<Delegate> handler(new (std::nothrow) MethodDelegate<Launcher>(target, &Launcher::button_Click));
+    // A button without its handler would look right and do nothing.
+    if (handler.pointer == nullptr) {
+        printf("ERROR: [Array] out of memory\n");
+        exit(1);
+    }
     button->add_Click(handler);
     // Locals go in reverse: the handler's handle first, then the form's.
 }

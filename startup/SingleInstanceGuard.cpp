@@ -8,6 +8,11 @@
 bool AnotherLauncherRuns()
 {
     KivoAPI::CString ownImageName("LAUNCHER.EX2", -1);
+    // The copy is empty only when its memory could not be had; it would then match no record.
+    if (ownImageName.c_str()[0] == '\0') {
+        printf("ERROR: [Array] out of memory\n");
+        exit(1);
+    }
     syscall_set_ps_dump();
     uint32_t ownThreadId = syscall_get_tid();
     bool found = false;

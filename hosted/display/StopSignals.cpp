@@ -17,12 +17,17 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // One per process: the signals are the process's.
 int descriptor = kNotMade;
 
+// The stop signals the loop takes: not those ignored, which a blocked set would queue for the
+// descriptor instead of dropping, so that a signal ignored at start (nohup) would end the loop.
 sigset_t StopSet()
 {
     sigset_t set;
     sigemptyset(&set);
     for (int signal : kStopSignals) {
-        sigaddset(&set, signal);
+        struct sigaction current{};
+        if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_IGN) {
+            sigaddset(&set, signal);
+        }
     }
     return set;
 }

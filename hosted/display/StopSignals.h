@@ -9,8 +9,9 @@ namespace kivo {
 // error makes a write fail instead of ending the process.
 void TakeProcessSignals();
 
-// Blocks the stop signals for normal delivery and returns a close-on-exec, non-blocking signalfd that
-// becomes readable when one is pending; made on first use, -1 when it cannot be made.
+// Blocks the stop signals that are not ignored for normal delivery and returns a close-on-exec,
+// non-blocking signalfd that becomes readable when one is pending; made on first use, -1 when it
+// cannot be made.
 int StopSignalDescriptor();
 
 // Consumes a pending stop signal from the descriptor; true when there was one.

@@ -1,5 +1,5 @@
 // Folder listings: a count and fixed 24-byte name records, sorted by name, read without stat; names
-// that a record cannot hold are listed by their aliases.
+// that a record or 8-bit text cannot carry are listed by their aliases.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

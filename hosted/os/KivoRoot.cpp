@@ -41,10 +41,10 @@ bool AppendPart(HostPath& path, const char* part, size_t size)
     }
     path.length = folderLength;
     path.text[folderLength] = '\0';
-    std::string folder(path.length == 0 ? "/" : path.text);
     FolderAliases aliases;
     std::string_view name(part, size);
-    if (ReadFolderNames(folder.c_str(), path.rootLength, aliases, nullptr)) {
+    // A folder whose names cannot be held in memory is one whose aliases are unknown.
+    if (ReadFolderNames(path.length == 0 ? "/" : path.text, path.rootLength, aliases, nullptr)) {
         if (const std::string* host = aliases.HostNameOf(name)) {
             name = *host;
         }
@@ -120,8 +120,10 @@ void SayWhenTheRootIsUnusable()
     } else if (!S_ISDIR(status.st_mode)) {
         problem = "is no folder";
     } else {
-        std::string apps = std::string(root) + "/APPS";
-        if (stat(apps.c_str(), &status) != 0 ? errno == ENOENT || errno == ENOTDIR : !S_ISDIR(status.st_mode)) {
+        // In a buffer of its own: the listing that failed may have failed for want of memory.
+        HostPath apps;
+        bool fits = Append(apps, root, strlen(root)) && Append(apps, "/APPS", 5);
+        if (fits && (stat(apps.text, &status) != 0 ? errno == ENOENT || errno == ENOTDIR : !S_ISDIR(status.st_mode))) {
             problem = "has no APPS folder";
         }
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,23 +39,24 @@ std::string_view Extension(std::string_view name)
     return name.substr(Stem(name).size());
 }
 
-// The first bytes of the stem, never ending inside a UTF-8 sequence.
-std::string_view AliasPrefix(std::string_view name)
+// The ASCII bytes of `text`, at most `limit` of them: an alias passes through 8-bit text unchanged.
+void AppendAscii(std::string& alias, std::string_view text, size_t limit)
 {
-    std::string_view stem = Stem(name);
-    size_t cut = std::min(stem.size(), stemBytes);
-    while (cut > 0 && cut < stem.size() && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) {
-        --cut;
+    for (size_t i = 0, taken = 0; i < text.size() && taken < limit; ++i) {
+        if (static_cast<unsigned char>(text[i]) <= 127) {
+            alias += text[i];
+            ++taken;
+        }
     }
-    return stem.substr(0, cut);
 }
 
 std::string Alias(std::string_view name, uint32_t number)
 {
-    std::string alias(AliasPrefix(name));
+    std::string alias;
+    AppendAscii(alias, Stem(name), stemBytes);
     alias += '~';
     alias += std::to_string(number);
-    alias += Extension(name);
+    AppendAscii(alias, Extension(name), std::string_view::npos);
     return alias;
 }
 
@@ -67,7 +69,7 @@ bool InnerProgramAlias(std::string_view folder, size_t rootLength, std::string& 
         return false;
     }
     std::string_view bundle = folder.substr(slash + 1);
-    if (bundle.size() < kLongName || !bundle.ends_with(bundleSuffix)) {
+    if (!NeedsAlias(bundle) || !bundle.ends_with(bundleSuffix)) {
         return false;
     }
     std::string parent(slash == 0 ? std::string_view("/") : folder.substr(0, slash));
@@ -87,6 +89,12 @@ bool InnerProgramAlias(std::string_view folder, size_t rootLength, std::string& 
 
 } // namespace
 
+bool NeedsAlias(std::string_view name)
+{
+    return name.size() >= kLongName ||
+           std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) > 127; });
+}
+
 bool LooksLikeAlias(std::string_view part)
 {
     return part.size() < kLongName && part.find('~') != std::string_view::npos;
@@ -94,7 +102,7 @@ bool LooksLikeAlias(std::string_view part)
 
 bool FolderAliases::Note(std::string_view name)
 {
-    if (name.size() >= kLongName) {
+    if (NeedsAlias(name)) {
         longNames_.emplace_back(name);
         return true;
     }
@@ -162,20 +170,30 @@ bool ReadFolderNames(const char* folder, size_t rootLength, FolderAliases& alias
         return false;
     }
     char* buffer = static_cast<char*>(malloc(readBufferSize));
-    bool read = buffer != nullptr && ForEachFolderEntry(fd, buffer, readBufferSize, [&](const char* entry) {
-                    std::string_view name(entry);
-                    return IsDotOrDotDot(name) || aliases.Note(name) || sink == nullptr ||
-                           sink->Add(name.data(), name.size());
-                });
+    bool read = false;
+    // Memory that runs out while the names are held makes a folder that cannot be read, never an abort.
+    try {
+        read = buffer != nullptr && ForEachFolderEntry(fd, buffer, readBufferSize, [&](const char* entry) {
+                   std::string_view name(entry);
+                   return IsDotOrDotDot(name) || aliases.Note(name) || sink == nullptr ||
+                          sink->Add(name.data(), name.size());
+               });
+    } catch (const std::bad_alloc&) {
+        read = false;
+    }
     free(buffer);
     close(fd);
     if (!read) {
         return false;
     }
-    std::string innerProgram;
-    std::string innerAlias;
-    InnerProgramAlias(folder, rootLength, innerProgram, innerAlias);
-    aliases.Assign(innerProgram, innerAlias);
+    try {
+        std::string innerProgram;
+        std::string innerAlias;
+        InnerProgramAlias(folder, rootLength, innerProgram, innerAlias);
+        aliases.Assign(innerProgram, innerAlias);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     return true;
 }
 

@@ -1,4 +1,5 @@
-// Short aliases for the names that a 24-byte listing entry cannot hold, and their way back.
+// Short ASCII aliases for the names that a 24-byte listing entry or 8-bit text cannot carry, and their
+// way back.
 #pragma once
 
 #include <cstddef>
@@ -13,12 +14,17 @@ namespace kivo {
 // A name this long or longer leaves no room for its NUL in an entry.
 constexpr size_t kLongName = sizeof(DirectoryEntry::name);
 
+// Is `name` listed by an alias: too long for an entry, or with a byte above 127, which the launcher
+// would pass on as '?' and so start another file or none?
+bool NeedsAlias(std::string_view name);
+
 // Could `part` be an alias at all? Only such parts are ever looked up as one.
 bool LooksLikeAlias(std::string_view part);
 
-// A folder's long names with their aliases: up to the first 6 bytes before the last dot, '~', a number
-// from 1 in name order, then the last dot and what follows. Unique in the folder, never a real name
-// there; a long name whose alias would not fit an entry either gets none.
+// A folder's long names (those that need an alias) with their aliases: up to the first 6 ASCII bytes
+// before the last dot, '~', a number from 1 in name order, then the ASCII bytes of the last dot and
+// what follows. Unique in the folder, never a real name there; a long name whose alias would not fit
+// an entry either gets none.
 class FolderAliases {
 public:
     // Takes one name of the folder; true when it is long (listed by its alias only).

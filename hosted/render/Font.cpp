@@ -129,7 +129,9 @@ bool Font::Render(uint32_t code, Glyph& glyph) const
         return true;
     }
     const FT_Bitmap& bitmap = slot->bitmap;
-    bool drawable = bitmap.pixel_mode == FT_PIXEL_MODE_GRAY || bitmap.pixel_mode == FT_PIXEL_MODE_MONO;
+    // A broken face may give a bitmap of some size without its pixels.
+    bool drawable = (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY || bitmap.pixel_mode == FT_PIXEL_MODE_MONO) &&
+                    bitmap.buffer != nullptr;
     uint32_t limit = static_cast<uint32_t>(pixelHeight_) * 8;
     if (!drawable || bitmap.width == 0 || bitmap.rows == 0 || bitmap.width > limit || bitmap.rows > limit) {
         return true;

@@ -126,6 +126,9 @@ FontHandle OpenFirstFont(const FontSearch& search, int32_t pixelHeight)
     if (Font* font = OpenFile(search.named, pixelHeight)) {
         return FontHandle(font);
     }
+    if (IsReadableFile(search.named)) {
+        fprintf(stderr, "kivo: the font \"%s\" is no font that can be used; the usual fonts serve\n", search.named);
+    }
     for (int32_t i = 0; i < search.placeCount; ++i) {
         if (Font* font = OpenFile(search.places[i], pixelHeight)) {
             return FontHandle(font);

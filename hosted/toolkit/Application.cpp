@@ -3,6 +3,7 @@
 
 #include "hosted/display/StopSignals.h"
 #include "hosted/toolkit/EventLoop.h"
+#include "hosted/toolkit/OutOfMemory.h"
 #include "hosted/toolkit/StandardStreams.h"
 #include "hosted/toolkit/ToolkitSession.h"
 
@@ -14,12 +15,12 @@ void Application::Initialize()
 {
     kivo::KeepStandardStreamsOpen();
     kivo::TakeProcessSignals();
-    kivo::BeginSession();
+    kivo::EndOnOutOfMemory(kivo::BeginSession);
 }
 
 void Application::Dispose()
 {
-    kivo::EndSession();
+    kivo::EndOnOutOfMemory(kivo::EndSession);
 }
 
 void Application::Run(Pointer<Form> form)
@@ -28,7 +29,7 @@ void Application::Run(Pointer<Form> form)
     if (form.pointer == nullptr || session == nullptr) {
         return;
     }
-    kivo::RunForm(*form.pointer, *session);
+    kivo::EndOnOutOfMemory([&form, session] { kivo::RunForm(*form.pointer, *session); });
 }
 
 } // namespace System::Kivo::Forms

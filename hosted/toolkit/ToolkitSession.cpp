@@ -8,6 +8,7 @@
 
 #include "hosted/toolkit/DeviceScale.h"
 #include "hosted/toolkit/DisplayChoice.h"
+#include "hosted/toolkit/OutOfMemory.h"
 
 namespace kivo {
 
@@ -32,7 +33,8 @@ Display& ToolkitSession::DisplayOrExit()
     if (display_ != nullptr) {
         return *display_;
     }
-    DisplayChoice choice = OpenDisplay();
+    DisplayChoice choice;
+    EndOnOutOfMemory([&choice] { choice = OpenDisplay(); });
     if (choice.display == nullptr) {
         fprintf(stderr, "%s\n", choice.error.c_str());
         exit(1);

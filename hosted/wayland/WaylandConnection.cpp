@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -287,12 +288,16 @@ void EndOnLostConnection(wl_display* display)
     _exit(1);
 }
 
+// The toolkit's reading of the setting, so that the screen is measured at the scale it draws at.
 int32_t ParseScale(const char* value)
 {
-    if (value == nullptr || value[0] < '1' || value[0] > '4' || value[1] != '\0') {
+    if (value == nullptr) {
         return 0;
     }
-    return value[0] - '0';
+    int32_t scale = 0;
+    const char* end = value + std::strlen(value);
+    auto [last, error] = std::from_chars(value, end, scale);
+    return error == std::errc() && last == end && scale >= 1 && scale <= 4 ? scale : 0;
 }
 
 } // namespace kivo

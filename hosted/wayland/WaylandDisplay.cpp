@@ -3,9 +3,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/un.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include <wayland-client.h>
@@ -127,6 +130,23 @@ bool WaylandDisplay::Read(int64_t deadlineMs)
     return woken.why != Wake::Stop;
 }
 
+// Whether the socket that `named` (or the library's default) stands for has a path a socket address
+// can hold; the library would say otherwise on standard error, beside our own line.
+bool SocketPathFits(const char* named)
+{
+    if (std::getenv("WAYLAND_SOCKET") != nullptr) {
+        return true;
+    }
+    const char* name = named != nullptr ? named : std::getenv("WAYLAND_DISPLAY");
+    name = name != nullptr ? name : "wayland-0";
+    size_t length = std::strlen(name);
+    if (name[0] != '/') {
+        const char* folder = std::getenv("XDG_RUNTIME_DIR");
+        length += folder != nullptr ? std::strlen(folder) + 1 : 0;
+    }
+    return length < sizeof(sockaddr_un::sun_path);
+}
+
 } // namespace
 
 DisplayOpening OpenWaylandDisplay(const char* named, bool mayGiveWay)
@@ -135,6 +155,10 @@ DisplayOpening OpenWaylandDisplay(const char* named, bool mayGiveWay)
     std::unique_ptr<WaylandConnection> connection(new (std::nothrow) WaylandConnection);
     if (connection == nullptr) {
         opening.reason = "out of memory";
+        return opening;
+    }
+    if (!SocketPathFits(named)) {
+        opening.reason = "the name is longer than a socket path can be";
         return opening;
     }
     connection->display = wl_display_connect(named);

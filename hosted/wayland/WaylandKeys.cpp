@@ -2,6 +2,7 @@
 #include "hosted/wayland/WaylandKeys.h"
 
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <xkbcommon/xkbcommon.h>
@@ -111,8 +112,11 @@ bool KeyboardMap::Ready()
     if (context_ == nullptr) {
         context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     }
-    // Mapped privately: since version 7 of the seat the compositor may share the file read-only.
-    void* text = pendingSize_ > 0 ? mmap(nullptr, pendingSize_, PROT_READ, MAP_PRIVATE, pendingFd_, 0) : MAP_FAILED;
+    // Mapped privately: since version 7 of the seat the compositor may share the file read-only. A
+    // size past the file's end would fault when the text is read.
+    struct stat file;
+    bool fits = pendingSize_ > 0 && fstat(pendingFd_, &file) == 0 && pendingSize_ <= file.st_size;
+    void* text = fits ? mmap(nullptr, pendingSize_, PROT_READ, MAP_PRIVATE, pendingFd_, 0) : MAP_FAILED;
     close(pendingFd_);
     pendingFd_ = -1;
     if (text == MAP_FAILED || context_ == nullptr) {

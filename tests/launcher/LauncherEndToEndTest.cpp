@@ -6,7 +6,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <string>
 
+#include "hosted/toolkit/FrameMetrics.h"
 #include "tests/support/TestName.h"
 #include "tests/launcher/LauncherRun.h"
 
@@ -59,6 +62,32 @@ TEST(LauncherWindowTest, TitleOpacitySizePlaceAndButtonsInOrder)
         EXPECT_EQ(dump.buttons[i].y, buttonHeight * i);
         EXPECT_EQ(dump.buttons[i].width, buttonWidth);
         EXPECT_EQ(dump.buttons[i].height, buttonHeight);
+    }
+}
+
+// The headless display's frame is known, so the client size and the place are pinned here too, not
+// only where an X server or a compositor runs.
+TEST(LauncherWindowTest, ClientIs128WideAnd20PerEntryInTheTopRightCorner)
+{
+    struct Case {
+        int entries;
+        int screenWidth;
+    };
+    for (Case c : {Case{0, 800}, Case{1, 800}, Case{3, 1024}, Case{7, 640}}) {
+        SCOPED_TRACE(std::to_string(c.entries) + " entries on a screen " + std::to_string(c.screenWidth) + " wide");
+        LauncherRun run;
+        for (int i = 0; i < c.entries; ++i) {
+            run.AddProgram("P" + std::to_string(i) + ".EX2");
+        }
+        std::vector<std::string> environment = run.Environment("");
+        environment.push_back("KIVO_SCREEN=" + std::to_string(c.screenWidth) + "x600");
+        ASSERT_EQ(RunProgram({LauncherPath()}, environment).exitStatus, 0);
+        WindowDump dump = run.ReadDump();
+        ASSERT_TRUE(dump.found);
+        EXPECT_EQ(dump.width - 2 * kBorderWidth, buttonWidth);
+        EXPECT_EQ(dump.height - kTitleBarHeight - 2 * kBorderWidth, buttonHeight * c.entries);
+        EXPECT_EQ(dump.x + dump.width, c.screenWidth);
+        EXPECT_EQ(dump.y, 0);
     }
 }
 
@@ -162,6 +191,45 @@ TEST(LauncherRootTest, WithoutTheSettingTheLauncherListsTheRootItLiesIn)
     EXPECT_FALSE(std::filesystem::exists(run.dumpPath()));
 }
 
+#if !KIVO_SANITIZED
+// Address-space limits from below the launcher's first window up to room for it: each run ends with a
+// failed listing (no window, no line, status 0), one out-of-memory line of the core types with status
+// 1, or the window; never by a signal. The sanitizers' allocator would end it at once, so only the
+// hosted heap is tried.
+TEST(LauncherMemoryTest, RunningOutOfMemoryNeverAbortsTheLauncher)
+{
+    LauncherRun run;
+    for (int i = 0; i < 10000; ++i) {
+        run.AddFile("PROGRAM-WITH-A-RATHER-LONG-NAME-" + std::to_string(i) + ".EX2");
+    }
+    const std::set<std::string> lines = {"ERROR: [Array] out of memory\n", "ERROR: [Pointer] null reference exception\n"};
+    int shortOfMemory = 0;
+    bool lastHadWindow = false;
+    for (int mib = 16; mib <= 64; ++mib) {
+        SCOPED_TRACE(std::to_string(mib) + " MiB");
+        std::filesystem::remove(run.dumpPath());
+        std::string limited = "ulimit -v " + std::to_string(mib * 1024) + "; exec \"$0\"";
+        ChildOutcome outcome = RunProgram({"/bin/sh", "-c", limited, LauncherPath()}, run.Environment(""));
+        // Too little even to load the program and its libraries.
+        if (outcome.exitStatus == 127 && outcome.errors.find("error while loading shared libraries") != std::string::npos) {
+            continue;
+        }
+        EXPECT_EQ(outcome.signal, 0) << outcome.errors;
+        lastHadWindow = std::filesystem::exists(run.dumpPath());
+        if (outcome.exitStatus == 1) {
+            EXPECT_EQ(lines.count(outcome.output), 1u) << outcome.output;
+            ++shortOfMemory;
+        } else {
+            EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+            EXPECT_EQ(outcome.output, "");
+            shortOfMemory += lastHadWindow ? 0 : 1;
+        }
+    }
+    EXPECT_GT(shortOfMemory, 0) << "no limit was tight enough";
+    EXPECT_TRUE(lastHadWindow) << "no limit left room for the window";
+}
+#endif
+
 // Under the leak checker too: the ring that keeps a window alive is suppressed in the programs.
 TEST(DemoProgramTest, EachEndsCleanly)
 {
@@ -194,6 +262,27 @@ TEST_P(StopSignalTest, EndsTheLoopWithStatusZeroAndWritesTheEndFiles)
 
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignalTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const ::testing::TestParamInfo<int>& param) { return TestName(sigabbrev_np(param.param)); });
+
+// As under nohup, or SIGINT in a shell's background job: a signal ignored at the start stays ignored
+// once the window is up, and the other two still end the loop.
+TEST_P(StopSignalTest, OneIgnoredAtTheStartStaysIgnored)
+{
+    int ignored = GetParam();
+    int other = ignored == SIGTERM ? SIGINT : SIGTERM;
+    LauncherRun run;
+    run.AddProgram("ONE.EX2");
+    std::string trap = std::string("trap '' ") + sigabbrev_np(ignored) + "; exec \"$0\"";
+    ChildProcess launcher({"/bin/sh", "-c", trap, LauncherPath()},
+                          run.Environment("dump " + run.dumpPath() + "\nwait 60000\n"));
+    ASSERT_TRUE(WaitForFile(run.dumpPath())) << "the window never came up";
+    std::filesystem::remove(run.dumpPath());
+    launcher.Signal(ignored);
+    EXPECT_FALSE(WaitForFile(run.dumpPath(), 300)) << "the ignored signal ended the loop";
+    launcher.Signal(other);
+    ChildOutcome outcome = launcher.Wait(10000);
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+    EXPECT_TRUE(run.ReadDump().found);
+}
 
 struct LaunchCase {
     const char* what;
@@ -231,8 +320,12 @@ INSTANTIATE_TEST_SUITE_P(
     Programs, LaunchOnClickTest,
     ::testing::Values(LaunchCase{"plain", {"HELLO.EX2", "OTHER.ELF"}, "HELLO.EX2", "HELLO.EX2", "OTHER.ELF"},
                       LaunchCase{"bundle", {"PAINT.APP/PAINT.EX2"}, "PAINT.APP", "PAINT.APP/PAINT.EX2", ""},
-                      // The button shows the name; the start asks for '?' where its codes are above 127.
-                      LaunchCase{"wide codes", {"CAF\xC3\x89.EX2", "CAF?.EX2"}, "CAF\xC3\x89.EX2", "CAF?.EX2", "CAF\xC3\x89.EX2"},
+                      // A name with bytes above 127 gets the button of its ASCII alias, which starts it;
+                      // its '?' twin is a program of its own.
+                      LaunchCase{"wide codes", {"CAF\xC3\x89.EX2", "CAF?.EX2"}, "CAF~1.EX2", "CAF\xC3\x89.EX2", "CAF?.EX2"},
+                      LaunchCase{"the '?' twin", {"CAF\xC3\x89.EX2", "CAF?.EX2"}, "CAF?.EX2", "CAF?.EX2", "CAF\xC3\x89.EX2"},
+                      LaunchCase{"wide-coded bundle", {"N\xC3\x96TES.APP/N\xC3\x96TES.EX2"}, "NTES~1.APP",
+                                 "N\xC3\x96TES.APP/N\xC3\x96TES.EX2", ""},
                       // Names a listing entry cannot hold get buttons of their aliases.
                       LaunchCase{"25-byte program", {"TEXTEDITOR-NIGHTLY-BL.EX2", "TEXTEDITOR-STABLE.EX2"}, "TEXTED~1.EX2",
                                  "TEXTEDITOR-NIGHTLY-BL.EX2", "TEXTEDITOR-STABLE.EX2"},

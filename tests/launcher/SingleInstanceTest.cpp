@@ -43,12 +43,20 @@ TEST(SingleInstanceTest, SecondCopyPrintsOnceMakesNoWindowAndEndsWithZero)
     ChildProcess running({LauncherPath()}, first.Environment("dump " + first.dumpPath() + "\nwait 60000\n"));
     ASSERT_TRUE(WaitForFile(first.dumpPath()));
 
-    LauncherRun second;
-    second.AddProgram("TWO.EX2");
-    ChildOutcome outcome = second.Run("");
-    EXPECT_EQ(outcome.output, alreadyRunning);
-    EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
-    EXPECT_FALSE(std::filesystem::exists(second.dumpPath()));
+    // The guard comes before the catalogue: a root without an application folder stops the copy
+    // with its line too, not silently.
+    for (bool hasFolder : {true, false}) {
+        SCOPED_TRACE(hasFolder ? "with an application folder" : "without an application folder");
+        LauncherRun second;
+        second.AddProgram("TWO.EX2");
+        if (!hasFolder) {
+            second.RemoveApplicationFolder();
+        }
+        ChildOutcome outcome = second.Run("");
+        EXPECT_EQ(outcome.output, alreadyRunning);
+        EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+        EXPECT_FALSE(std::filesystem::exists(second.dumpPath()));
+    }
 
     running.Signal(SIGTERM);
     EXPECT_EQ(running.Wait(10000).exitStatus, 0);

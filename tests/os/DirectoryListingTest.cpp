@@ -12,6 +12,7 @@
 
 #include "platform/KivoAPI.h"
 #include "tests/os/OsTestSupport.h"
+#include "tests/support/AddressSpace.h"
 #include "tests/support/ChildProcess.h"
 
 namespace kivo::test {
@@ -72,9 +73,8 @@ TEST_F(DirectoryListing, GivesACountAndOneZeroPaddedRecordPerEntry)
 
 TEST_F(DirectoryListing, SortsNamesByteByByte)
 {
-    Make({"B", "a", "A.EX2", "\xC3\xA9.EX2", "AB", "A", "A.EX", "_"});
-    EXPECT_EQ(List("/APPS/KIVOFRMS"),
-              (std::vector<std::string>{"A", "A.EX", "A.EX2", "AB", "B", "_", "a", "\xC3\xA9.EX2"}));
+    Make({"B", "a", "A.EX2", "~.EX2", "AB", "A", "A.EX", "_"});
+    EXPECT_EQ(List("/APPS/KIVOFRMS"), (std::vector<std::string>{"A", "A.EX", "A.EX2", "AB", "B", "_", "a", "~.EX2"}));
 }
 
 TEST_F(DirectoryListing, GivesNamesThatDoNotFitARecordAShortAlias)
@@ -94,6 +94,12 @@ TEST_F(DirectoryListing, GivesNamesThatDoNotFitARecordAShortAlias)
         {"dots inside the stem", {"AB.CDEFGHIJKLMNOPQRSTUV.X"}, {"AB.CDE~1.X"}},
         {"no room even for the alias", {"A.BCDEFGHIJKLMNOPQRSTUVWXYZ", "SHELL.EX2"}, {"SHELL.EX2"}},
         {"255 bytes", {std::string(250, 'M') + ".APP"}, {"MMMMMM~1.APP"}},
+        // 8-bit text cannot carry them: a '?' twin is its own file, never the start of the other.
+        {"bytes above 127", {"CAF\xC3\x89.EX2", "CAF?.EX2"}, {"CAF?.EX2", "CAF~1.EX2"}},
+        {"only ASCII in an alias", {"\xC3\x89" "DITEUR.EX2", "\xC3\xA9\xC3\xA9.EX2", "NOTE.\xC3\x89XE"},
+         {"DITEUR~1.EX2", "NOTE~1.XE", "~1.EX2"}},
+        {"long and above 127, numbered together", {"CAF" + std::string(20, '\xC3') + ".EX2", "CAF\xC3\x89.EX2"},
+         {"CAF~1.EX2", "CAF~2.EX2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -119,8 +125,9 @@ TEST_F(DirectoryListing, ListsAnEmptyFolderWithoutDotEntries)
 
 TEST_F(DirectoryListing, ListsLargeFoldersCompletelyAndInOrder)
 {
-    // Shared prefixes, bytes above 127, names that are prefixes of others, more than one read's worth.
-    const std::string prefixes[] = {"PROGRAM", "a", "\xC3\xA9", "Z.", ""};
+    // Shared prefixes, the highest byte a listed name has, names that are prefixes of others, more than
+    // one read's worth.
+    const std::string prefixes[] = {"PROGRAM", "a", "~", "Z.", ""};
     const std::string suffixes[] = {".EX2", ".APP", ""};
     std::vector<std::string> expected;
     for (int i = 0; i < 20000; ++i) {
@@ -134,6 +141,40 @@ TEST_F(DirectoryListing, ListsLargeFoldersCompletelyAndInOrder)
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(List("/APPS/KIVOFRMS"), expected);
 }
+
+#ifdef KIVO_POOLED_NEW
+// The sanitizers' allocator ends the process when memory runs out, so only the hosted heap is tried.
+TEST_F(DirectoryListing, MemoryThatRunsOutFailsTheListingInsteadOfEndingTheProcess)
+{
+    constexpr int count = 20000;
+    for (int i = 0; i < count; ++i) {
+        // Long names, each held with its alias.
+        std::string name = apps_ + "/PROGRAM-WITH-A-RATHER-LONG-NAME-" + std::to_string(i) + ".EX2";
+        int file = open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(file, 0);
+        close(file);
+    }
+    struct Case {
+        size_t extra;
+        std::string listed;
+    };
+    const Case cases[] = {{size_t{1} << 20, "(null)\n"}, {size_t{256} << 20, std::to_string(count) + "\n"}};
+    for (const Case& c : cases) {
+        ChildOutcome outcome = RunInChild([&c] {
+            LimitAddressSpace(c.extra);
+            kivoapi_cmemoryinfo* info = kivoapi_call_file_read_directory("/APPS/KIVOFRMS", 1);
+            int32_t listed = 0;
+            if (info != nullptr) {
+                memcpy(&listed, info->data, sizeof listed);
+            }
+            printf(info == nullptr ? "(null)\n" : "%d\n", listed);
+        });
+        EXPECT_EQ(outcome.signal, 0) << c.extra;
+        EXPECT_EQ(outcome.exitStatus, 0) << c.extra;
+        EXPECT_EQ(outcome.output, c.listed) << c.extra;
+    }
+}
+#endif
 
 TEST_F(DirectoryListing, FollowsLinksInsideTheRootButNeverClimbsOutOfIt)
 {

@@ -1,7 +1,6 @@
 // The hosted heap: class boundaries, release and reuse, threads, and running out of memory.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <new>
 #include <set>
 #include <string>
@@ -18,6 +16,7 @@
 
 #include "core/Array.h"
 #include "hosted/os/Heap.h"
+#include "tests/support/AddressSpace.h"
 #include "tests/support/ChildProcess.h"
 
 namespace kivo::test {
@@ -192,23 +191,6 @@ TEST(HeapTest, EveryFormOfNewAndDeleteUsesTheHeap)
     // A block the C++ runtime made and released itself.
     std::string text(100, 'x');
     EXPECT_GE(HeapPooledSize(text.data()), 101u);
-}
-
-// The address space a child may still take: what it has plus `extra`.
-void LimitAddressSpace(size_t extra)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    size_t kib = 0;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmSize:", 0) == 0) {
-            kib = std::strtoul(line.c_str() + 7, nullptr, 10);
-        }
-    }
-    rlimit limit{};
-    limit.rlim_cur = kib * 1024 + extra;
-    limit.rlim_max = limit.rlim_cur;
-    setrlimit(RLIMIT_AS, &limit);
 }
 
 TEST(HeapTest, RunningOutOfMemoryEndsWithTheLineOfTheCaller)

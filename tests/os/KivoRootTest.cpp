@@ -59,6 +59,8 @@ TEST(KivoRoot, ResolvesAliasesFolderByFolder)
     root.dir().WriteFile("F/TEXTEDITOR-NIGHTLY-BUILD.EX2", "");
     root.dir().WriteFile("F/REAL~1.EX2", "");
     root.dir().WriteFile("F/REAL-LONG-NAME-THAT-IS-NOT-SHOWN.EX2", "");
+    root.dir().WriteFile("F/CAF\xC3\x89.EX2", "");
+    root.dir().WriteFile("F/N\xC3\x96TES.APP/N\xC3\x96TES.EX2", "");
     struct Case {
         const char* kivoPath;
         std::string hostPath;
@@ -69,6 +71,8 @@ TEST(KivoRoot, ResolvesAliasesFolderByFolder)
         {"/F/NOTES-~2.APP/NOTES-~2.EX2", r + "/F/" + second + ".APP/" + second + ".EX2"},
         {"/F/NOTES-~2.APP/NOTES-~1.EX2", r + "/F/" + second + ".APP/NOTES-ANOTHER-LONG-PROGRAM.EX2"},
         {"/F/NOTES-~2.APP/../TEXTED~1.EX2", r + "/F/TEXTEDITOR-NIGHTLY-BUILD.EX2"},
+        {"/F/CAF~1.EX2", r + "/F/CAF\xC3\x89.EX2"},
+        {"/F/NTES~1.APP/NTES~1.EX2", r + "/F/N\xC3\x96TES.APP/N\xC3\x96TES.EX2"},
         // A real name is never an alias; an alias of nothing stays as it is.
         {"/F/REAL~1.EX2", r + "/F/REAL~1.EX2"},
         {"/F/REAL-L~1.EX2", r + "/F/REAL-LONG-NAME-THAT-IS-NOT-SHOWN.EX2"},

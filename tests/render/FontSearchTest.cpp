@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hosted/render/Canvas.h"
+#include "hosted/render/Font.h"
 #include "hosted/render/FontLocator.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
@@ -78,6 +79,47 @@ TEST(FontSearchTest, KivoFontNamesTheFaceAndBadNamesFallBack)
         ASSERT_NE(fallback, nullptr) << "KIVO_FONT=" << bad;
         EXPECT_EQ(WidthOf(*fallback, "iiiiiiii"), sansWidth) << "KIVO_FONT=" << bad;
     }
+}
+
+TEST(FontSearchTest, AKivoFontThatServesNotSaysSoInOneLine)
+{
+    TempDir temp;
+    struct Case {
+        std::string named;
+        std::string line;
+    };
+    const Case cases[] = {
+        {temp.WriteFile("junk.ttf", "not a font at all"), "is no font that can be used"},
+        {temp.WriteFile("empty.ttf", ""), "is no font that can be used"},
+        {temp.path() + "/missing.ttf", "is no readable file"},
+        {temp.path(), "is no readable file"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        ChildOutcome outcome = RunInChild([&c] {
+            setenv("KIVO_FONT", c.named.c_str(), 1);
+            OpenDefaultFont(14);
+        });
+        std::string expected =
+            c.line.empty() ? "" : "kivo: the font \"" + c.named + "\" " + c.line + "; the usual fonts serve\n";
+        EXPECT_EQ(outcome.errors, expected) << "KIVO_FONT=" << c.named;
+    }
+}
+
+// A face may be broken in ways FreeType lets through: here a glyph with a size but no pixels.
+TEST(FontSearchTest, AGlyphWithoutPixelsDrawsNothing)
+{
+    TempDir temp;
+    std::string font = temp.WriteFile("broken.bdf",
+        "STARTFONT 2.1\nFONT -kivo-broken\nSIZE 14 75 75\nFONTBOUNDINGBOX 8 14 0 -3\n"
+        "STARTPROPERTIES 1\nPIXEL_SIZE 14\nENDPROPERTIES\nCHARS 1\n"
+        "STARTCHAR A\nENCODING 65\nSWIDTH 571 0\nDWIDTH 8 0\nBBX 8 1 0 0\nENDCHAR\nENDFONT\n");
+    FontHandle face(Font::Open(font.c_str(), 0, 14));
+    ASSERT_NE(face, nullptr) << "FreeType no longer takes the broken face; the test needs another";
+    const Glyph* glyph = face->GlyphFor('A');
+    ASSERT_NE(glyph, nullptr);
+    EXPECT_EQ(glyph->coverage, nullptr);
+    EXPECT_EQ(glyph->width * glyph->height, 0);
 }
 
 TEST(FontSearchTest, PlacesAreTriedInOrder)

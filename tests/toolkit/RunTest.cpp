@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "hosted/display/StopSignals.h"
 #include "platform/Application.h"
@@ -173,6 +175,42 @@ TEST(RunTest, EndFilesReplaceTheOldOnesWhole)
         names.insert(entry.path().filename().string());
     }
     EXPECT_EQ(names, (std::set<std::string>{"end.png", "end.txt"}));
+}
+
+TEST(RunTest, EndFilesGoWhereAPlainCreateWould)
+{
+    struct Case {
+        const char* what;
+        // Links to make in the folder: name, then where it points.
+        std::vector<std::pair<std::string, std::string>> links;
+        // The name KIVO_DUMP gives, and the file that must hold the dump.
+        std::string named;
+        std::string written;
+    };
+    const std::string longest(255, 'd');
+    const Case cases[] = {
+        {"a dangling link", {{"end.txt", "target.txt"}}, "end.txt", "target.txt"},
+        {"a chain of links to nothing", {{"end.txt", "middle"}, {"middle", "sub/target.txt"}}, "end.txt", "sub/target.txt"},
+        {"the longest name", {}, longest, longest},
+        {"a link to the longest name", {{"end.txt", longest}}, "end.txt", longest},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        folder.MakeDir("sub");
+        for (const auto& [name, target] : c.links) {
+            ASSERT_EQ(symlink(target.c_str(), (folder.path() + "/" + name).c_str()), 0);
+        }
+        RunSetup setup;
+        setup.script = "wait 1\n";
+        setup.environment = {"KIVO_DUMP=" + folder.path() + "/" + c.named};
+        ChildOutcome outcome = RunForm(setup);
+        EXPECT_EQ(outcome.errors, "");
+        EXPECT_EQ(ReadFile(folder.path() + "/" + c.written).substr(0, 22), "System.Kivo.Forms.Form");
+        for (const auto& [name, target] : c.links) {
+            EXPECT_TRUE(std::filesystem::is_symlink(folder.path() + "/" + name)) << name << " is no longer a link";
+        }
+    }
 }
 
 TEST(RunTest, FilesThatCannotBeWrittenAreReported)

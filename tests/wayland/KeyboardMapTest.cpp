@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 #include <xkbcommon/xkbcommon.h>
 
@@ -103,6 +104,20 @@ TEST(KeyboardMapHandOverTest, TheCompositorsKeymapIsReadFromItsFileAtTheFirstKey
     EXPECT_EQ(event.key, Key::Escape);
     EXPECT_TRUE(event.shift);
     EXPECT_TRUE(keys.Repeats(kKeyDown));
+}
+
+// Reading past the end of a mapped file would fault; a size the file does not have is no keymap.
+TEST(KeyboardMapHandOverTest, ASizePastTheFilesEndIsNoKeymap)
+{
+    // Blanks to the end of the file's one page, so that the keymap's reader goes on past it.
+    const std::string text(4096, ' ');
+    int fd = memfd_create("keymap", MFD_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    KeyboardMap keys;
+    keys.Take(fd, 3 * 4096);
+    DisplayEvent event;
+    EXPECT_FALSE(keys.Translate(kKeyEscape, true, event));
 }
 
 } // namespace

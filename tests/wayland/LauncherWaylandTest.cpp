@@ -1,5 +1,5 @@
 // The real launcher on a private headless sway: its place and translucency on the screen, real
-// clicks, the second copy, the ways it ends, and what the programs it starts inherit.
+// clicks, the second copy and the ways it ends.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,23 +15,13 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Clock.h"
 #include "tests/support/KivoRoot.h"
-#include "tests/wayland/SwayCompositor.h"
+#include "tests/wayland/LauncherWaylandFixture.h"
 
 namespace kivo::test {
 namespace {
 
-// Each start adds a line, so a test can count them.
-const char* const kCountingScript = "#!/bin/sh\necho >> \"$0.ran\"\n";
-constexpr int kButtonWidth = 128;
-constexpr int kButtonHeight = 20;
-constexpr int kOuterWidth = kButtonWidth + 2 * kBorderWidth;
 // What the form paints its title bar with, before the opacity.
 constexpr unsigned kTitleBarColor = 0x2B303B;
-
-int OuterHeight(int entries)
-{
-    return kButtonHeight * entries + 2 * kBorderWidth + kTitleBarHeight;
-}
 
 int Channel(unsigned colour, int shift)
 {
@@ -44,75 +34,7 @@ size_t Starts(const std::string& marker)
     return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-class LauncherWaylandTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string missing = SwayCompositor::Missing();
-        if (!missing.empty()) {
-            GTEST_SKIP() << missing;
-        }
-        ASSERT_TRUE(sway_.Start()) << sway_.Error();
-        ASSERT_TRUE(sway_.AddPointer()) << "the compositor gives no virtual pointer";
-        apps_ = root_.apps();
-        output_ = root_.dir().MakeDir("output");
-    }
-
-    void AddPrograms(const std::vector<std::string>& names)
-    {
-        for (const std::string& name : names) {
-            root_.AddProgram(name, kCountingScript);
-        }
-    }
-
-    std::vector<std::string> Environment() const
-    {
-        return root_.Environment(sway_.Environment());
-    }
-
-    // Starts the launcher and waits until the compositor shows its title bar; false when it never does.
-    bool StartLauncher(std::unique_ptr<ChildProcess>& launcher, const std::vector<std::string>& extra = {})
-    {
-        std::vector<std::string> environment = Environment();
-        environment.insert(environment.end(), extra.begin(), extra.end());
-        launcher = std::make_unique<ChildProcess>(std::vector<std::string>{KIVO_LAUNCHER_PATH}, environment,
-                                                  ChildStreams{ChildOutput::Files, output_, ""});
-        long long deadline = NowMs() + 10000;
-        while (NowMs() < deadline) {
-            Picture screen = Shot();
-            if (!screen.pixels.empty() && screen.At(screen.width - kOuterWidth + kBorderWidth + 1, kBorderWidth) != SwayCompositor::kBackground) {
-                return true;
-            }
-            usleep(20000);
-        }
-        ADD_FAILURE() << "no window shows\n" << launcher->Errors();
-        return false;
-    }
-
-    Picture Shot()
-    {
-        std::string path = output_ + "/screen.png";
-        return sway_.Screenshot(path) ? ReadPicture(path) : Picture{};
-    }
-
-    void ClickAt(int x, int y)
-    {
-        ASSERT_TRUE(sway_.Command("seat - cursor set " + std::to_string(x) + " " + std::to_string(y)));
-        ASSERT_TRUE(sway_.Command("seat - cursor press button1"));
-        ASSERT_TRUE(sway_.Command("seat - cursor release button1"));
-    }
-
-    void ClickButton(int index)
-    {
-        ClickAt(1024 - kOuterWidth + kBorderWidth + kButtonWidth / 2,
-                kBorderWidth + kTitleBarHeight + kButtonHeight * index + kButtonHeight / 2);
-    }
-
-    SwayCompositor sway_;
-    KivoRoot root_;
-    std::string apps_;
-    std::string output_;
-};
+using LauncherWaylandTest = LauncherWaylandFixture;
 
 TEST_F(LauncherWaylandTest, WindowStandsAtTheTopRightCornerTranslucentOverTheBackground)
 {
@@ -122,7 +44,7 @@ TEST_F(LauncherWaylandTest, WindowStandsAtTheTopRightCornerTranslucentOverTheBac
     ASSERT_TRUE(StartLauncher(launcher));
     Picture screen = Shot();
     ASSERT_EQ(screen.width, 1024);
-    int left = screen.width - kOuterWidth;
+    int left = screen.width - OuterWidth();
     int bottom = OuterHeight(3);
     // Against the corner: drawn up to the right and top edges, nothing beside or below it.
     EXPECT_NE(screen.At(screen.width - 1, 0), SwayCompositor::kBackground);
@@ -145,15 +67,15 @@ TEST_F(LauncherWaylandTest, TheScreenshotIsTheWindowsLastFrameAsTheCompositorSho
     std::unique_ptr<ChildProcess> launcher;
     ASSERT_TRUE(StartLauncher(launcher, {"KIVO_SCREENSHOT=" + own}));
     // The second button lit under the pointer, so the frame is a later one than the first.
-    int pointerX = kOuterWidth / 2;
+    int pointerX = OuterWidth() / 2;
     int pointerY = kBorderWidth + kTitleBarHeight + kButtonHeight + kButtonHeight / 2;
-    ASSERT_TRUE(sway_.Command("seat - cursor set " + std::to_string(1024 - kOuterWidth + pointerX) + " " + std::to_string(pointerY)));
+    ASSERT_TRUE(sway_.Command("seat - cursor set " + std::to_string(1024 - OuterWidth() + pointerX) + " " + std::to_string(pointerY)));
     usleep(200000);
     Picture screen = Shot();
     launcher->Signal(SIGTERM);
     ASSERT_EQ(launcher->Wait(5000).exitStatus, 0) << launcher->Errors();
     Picture frame = ReadPicture(own);
-    ASSERT_EQ(frame.width, kOuterWidth) << launcher->Errors();
+    ASSERT_EQ(frame.width, OuterWidth()) << launcher->Errors();
     ASSERT_EQ(frame.height, OuterHeight(3));
     ASSERT_EQ(screen.width, 1024);
     // Every pixel shown is four fifths of the frame's over one fifth of the background, but where
@@ -164,7 +86,7 @@ TEST_F(LauncherWaylandTest, TheScreenshotIsTheWindowsLastFrameAsTheCompositorSho
             if (x >= pointerX - 4 && x < pointerX + 32 && y >= pointerY - 4 && y < pointerY + 32) {
                 continue;
             }
-            unsigned shown = screen.At(screen.width - kOuterWidth + x, y);
+            unsigned shown = screen.At(screen.width - OuterWidth() + x, y);
             for (int shift : {16, 8, 0}) {
                 double expected = 0.8 * Channel(frame.At(x, y), shift) + 0.2 * Channel(SwayCompositor::kBackground, shift);
                 mismatches += std::abs(Channel(shown, shift) - expected) > 2.0 ? 1 : 0;
@@ -213,7 +135,7 @@ TEST_F(LauncherWaylandTest, KeysFromTheCompositorsKeymapMoveTheFocusAndPressButt
     ASSERT_TRUE(StartLauncher(launcher));
     // A click on the title bar presses nothing; it is how a user hands the launcher the keys (on an
     // empty desktop sway gives them at once).
-    ClickAt(1024 - kOuterWidth + 20, kBorderWidth + kTitleBarHeight / 2);
+    ClickAt(1024 - OuterWidth() + 20, kBorderWidth + kTitleBarHeight / 2);
     // Linux key codes.
     constexpr unsigned kTab = 15;
     constexpr unsigned kEnter = 28;
@@ -254,8 +176,8 @@ TEST_F(LauncherWaylandTest, LongCatalogueFillsTheScreensHeightAndNoMore)
     ASSERT_TRUE(StartLauncher(launcher));
     Picture screen = Shot();
     ASSERT_EQ(screen.height, 768);
-    EXPECT_NE(screen.At(screen.width - kOuterWidth + kBorderWidth + 1, screen.height - 1), SwayCompositor::kBackground);
-    EXPECT_EQ(screen.At(screen.width - kOuterWidth - 1, screen.height - 1), SwayCompositor::kBackground);
+    EXPECT_NE(screen.At(screen.width - OuterWidth() + kBorderWidth + 1, screen.height - 1), SwayCompositor::kBackground);
+    EXPECT_EQ(screen.At(screen.width - OuterWidth() - 1, screen.height - 1), SwayCompositor::kBackground);
     // Libraries, font, names and three screen-high buffers; pixels for the whole window would be 60 MiB.
     EXPECT_LT(launcher->ResidentKiB(), KIVO_RESIDENT_BOUND_MIB * 1024);
     EXPECT_TRUE(launcher->Wait(0).timedOut) << launcher->Errors();
@@ -269,7 +191,7 @@ TEST_F(LauncherWaylandTest, FramesWaitForTheCompositorsFrameCallback)
     std::unique_ptr<ChildProcess> launcher;
     // WAYLAND_DEBUG logs every request and event on standard error.
     ASSERT_TRUE(StartLauncher(launcher, {"WAYLAND_DEBUG=1"}));
-    int x = 1024 - kOuterWidth / 2;
+    int x = 1024 - OuterWidth() / 2;
     for (int i = 0; i < 30; ++i) {
         int y = kBorderWidth + kTitleBarHeight + kButtonHeight * (i % 3) + kButtonHeight / 2;
         ASSERT_TRUE(sway_.Command("seat - cursor set " + std::to_string(x) + " " + std::to_string(y)));
@@ -351,18 +273,6 @@ TEST_F(LauncherWaylandTest, LosingTheCompositorEndsItWithStatusOneAndOneLine)
     ChildOutcome ending = launcher->Wait(5000);
     EXPECT_EQ(ending.exitStatus, 1);
     EXPECT_EQ(launcher->Errors(), "kivo: lost the connection to the Wayland compositor " + socket + "\n");
-}
-
-TEST_F(LauncherWaylandTest, StartedProgramsInheritNoDescriptorAndNoBlockedSignal)
-{
-    std::string probe = apps_ + "/PROBE.EX2";
-    std::filesystem::copy_file(KIVO_DESCRIPTOR_PROBE_PATH, probe);
-    chmod(probe.c_str(), 0755);
-    std::unique_ptr<ChildProcess> launcher;
-    ASSERT_TRUE(StartLauncher(launcher));
-    ClickButton(0);
-    ASSERT_TRUE(WaitForFile(probe + ".probe", 5000)) << launcher->Errors();
-    EXPECT_EQ(ReadFile(probe + ".probe"), "fds: 0 1 2\nSigBlk:\t0000000000000000\n");
 }
 
 } // namespace

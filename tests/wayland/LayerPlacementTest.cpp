@@ -62,7 +62,9 @@ TEST(LayerPlacementTest, ScaleSettingTakesOneToFourOnly)
     const struct {
         const char* value;
         int32_t scale;
-    } cases[] = {{"1", 1}, {"2", 2}, {"4", 4}, {nullptr, 0}, {"", 0}, {"0", 0}, {"5", 0}, {"2x", 0}, {"-1", 0}, {"12", 0}};
+    } cases[] = {{"1", 1}, {"2", 2}, {"4", 4}, {nullptr, 0}, {"", 0}, {"0", 0}, {"5", 0}, {"2x", 0}, {"-1", 0}, {"12", 0},
+                 // As the toolkit reads the setting, so that both use one scale.
+                 {"02", 2}, {"+2", 0}};
     for (const auto& c : cases) {
         EXPECT_EQ(ParseScale(c.value), c.scale) << (c.value != nullptr ? c.value : "(unset)");
     }

@@ -18,6 +18,7 @@ using System::Kivo::Forms::Application;
 struct ChoiceCase {
     const char* what;
     const char* kivoDisplay;
+    std::string waylandDisplay;
     int exitStatus;
     std::string output;
     std::string errors;
@@ -26,19 +27,30 @@ struct ChoiceCase {
 TEST(MissingCompositorTest, ACompositorThatIsNotThereEndsTheStart)
 {
     TempDir runtime;
-    const std::string line = "kivo: cannot open the wayland display \"kivo-no-compositor\": no compositor answers there\n";
+    const std::string absent = "kivo-no-compositor";
+    const std::string line = "kivo: cannot open the wayland display \"" + absent + "\": no compositor answers there\n";
+    // Longer than a socket's path can be, inside the runtime folder or on its own: the library is not
+    // asked, so that its own line does not come beside ours.
+    const std::string tooLong(120, 'w');
+    const std::string tooLongPath = "/" + tooLong;
+    auto tooLongLine = [](const std::string& name) {
+        return "kivo: cannot open the wayland display \"" + name + "\": the name is longer than a socket path can be\n";
+    };
     const ChoiceCase cases[] = {
-        {"asked for by KIVO_DISPLAY", "wayland", 1, "", line},
-        {"named by WAYLAND_DISPLAY, even with an X server named too", nullptr, 1, "", line},
-        {"headless asked for: the compositor is not tried", "headless", 0, "1024\n", ""},
+        {"asked for by KIVO_DISPLAY", "wayland", absent, 1, "", line},
+        {"named by WAYLAND_DISPLAY, even with an X server named too", nullptr, absent, 1, "", line},
+        {"headless asked for: the compositor is not tried", "headless", absent, 0, "1024\n", ""},
+        {"a name too long for a socket", nullptr, tooLong, 1, "", tooLongLine(tooLong)},
+        {"a path too long for a socket", "wayland", tooLongPath, 1, "", tooLongLine(tooLongPath)},
     };
     for (const ChoiceCase& c : cases) {
         ChildOutcome outcome = RunInChild([&] {
             Application::Dispose();
             setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
-            setenv("WAYLAND_DISPLAY", "kivo-no-compositor", 1);
+            setenv("WAYLAND_DISPLAY", c.waylandDisplay.c_str(), 1);
             setenv("DISPLAY", ":kivo-no-server", 1);
             unsetenv("KIVO_SCREEN");
+            unsetenv("WAYLAND_SOCKET");
             if (c.kivoDisplay != nullptr) {
                 setenv("KIVO_DISPLAY", c.kivoDisplay, 1);
             } else {

@@ -9,16 +9,6 @@
 
 namespace kivo::test {
 
-int OuterWidth()
-{
-    return kButtonWidth + 2 * kBorderWidth;
-}
-
-int OuterHeight(int entries)
-{
-    return kButtonHeight * entries + 2 * kBorderWidth + kTitleBarHeight;
-}
-
 bool LauncherFixture::StartXvfb(const char* screen)
 {
     if (XServer::FindOnPath("Xvfb").empty()) {
@@ -78,6 +68,14 @@ void LauncherFixture::ButtonCentre(unsigned long window, int index, int& x, int&
 bool LauncherFixture::Ran(const std::string& name, int timeoutMs)
 {
     return WaitForFile(apps_ + "/" + name + ".ran", timeoutMs);
+}
+
+void LauncherXvfbFixture::SetUp()
+{
+    if (XServer::FindOnPath("Xvfb").empty()) {
+        GTEST_SKIP() << "Xvfb not found: X11 tests skipped";
+    }
+    ASSERT_TRUE(StartXvfb());
 }
 
 } // namespace kivo::test

@@ -10,20 +10,14 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/KivoRoot.h"
+#include "tests/support/LauncherGeometry.h"
 #include "tests/x11/XClient.h"
 #include "tests/x11/XServer.h"
 
 namespace kivo::test {
 
-inline const char* const kTitle = "Kivo Launcher";
 // A program that leaves "NAME.ran" beside itself.
 inline const char* const kMarkerScript = "#!/bin/sh\ntouch \"$0.ran\"\n";
-constexpr int kButtonWidth = 128;
-constexpr int kButtonHeight = 20;
-
-// The launcher's outer size in toolkit pixels.
-int OuterWidth();
-int OuterHeight(int entries);
 
 class LauncherFixture : public ::testing::Test {
 protected:
@@ -47,6 +41,12 @@ protected:
     KivoRoot root_;
     std::string apps_;
     std::string output_;
+};
+
+// The fixture on a fresh Xvfb of 1024x768; skipped where there is none.
+class LauncherXvfbFixture : public LauncherFixture {
+protected:
+    void SetUp() override;
 };
 
 } // namespace kivo::test

@@ -1,5 +1,5 @@
-// The real launcher on a private Xvfb: its window, a real click, the second copy, a long catalogue,
-// the ways it ends, and what the programs it starts inherit.
+// The real launcher on a private Xvfb: its window, a real click, the second copy, a long catalogue
+// and the ways it ends.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -22,16 +22,7 @@
 namespace kivo::test {
 namespace {
 
-class LauncherX11Test : public LauncherFixture {
-protected:
-    void SetUp() override
-    {
-        if (XServer::FindOnPath("Xvfb").empty()) {
-            GTEST_SKIP() << "Xvfb not found: X11 tests skipped";
-        }
-        ASSERT_TRUE(StartXvfb());
-    }
-};
+using LauncherX11Test = LauncherXvfbFixture;
 
 TEST_F(LauncherX11Test, WindowStandsAtTheTopRightCornerAtFourFifthsOpacity)
 {
@@ -203,22 +194,6 @@ TEST_F(LauncherX11Test, AClosedStandardErrorLeavesTheConnectionAlone)
     ChildOutcome outcome = RunProgram({"/bin/sh", "-c", "exec \"$0\" 2>&-", KIVO_LAUNCHER_PATH}, environment, 10000);
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_EQ(outcome.exitStatus, 0);
-}
-
-TEST_F(LauncherX11Test, StartedProgramsInheritNoDescriptorAndNoBlockedSignal)
-{
-    std::string probe = apps_ + "/PROBE.EX2";
-    std::filesystem::copy_file(KIVO_DESCRIPTOR_PROBE_PATH, probe);
-    chmod(probe.c_str(), 0755);
-    std::unique_ptr<ChildProcess> launcher;
-    unsigned long window = StartLauncher(launcher);
-    ASSERT_NE(window, 0u);
-    int x = 0;
-    int y = 0;
-    ButtonCentre(window, 0, x, y);
-    client_->Click(x, y);
-    ASSERT_TRUE(WaitForFile(probe + ".probe", 5000)) << launcher->Errors();
-    EXPECT_EQ(ReadFile(probe + ".probe"), "fds: 0 1 2\nSigBlk:\t0000000000000000\n");
 }
 
 } // namespace

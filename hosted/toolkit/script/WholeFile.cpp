@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,14 +15,47 @@ namespace kivo {
 
 namespace {
 
-// The file that `path` names in the end: the target of a link, or `path` when nothing is there yet.
-// False when something that is no regular file is there.
+// Links followed to a file that does not exist yet; the kernel's own limit for a path.
+constexpr int maxLinks = 40;
+// Bytes of the name that the temporary name keeps, so that it fits wherever the name does.
+constexpr size_t temporaryNameBytes = 32;
+
+std::string Folder(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Where a chain of links ends that points at nothing yet, as a plain create through it would write.
+bool DanglingTarget(const char* path, std::string& target)
+{
+    target = path;
+    for (int hop = 0; hop < maxLinks; ++hop) {
+        struct stat status;
+        if (lstat(target.c_str(), &status) != 0) {
+            return errno == ENOENT;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            return false;
+        }
+        char link[PATH_MAX];
+        ssize_t size = readlink(target.c_str(), link, sizeof link);
+        if (size < 0 || static_cast<size_t>(size) == sizeof link) {
+            return false;
+        }
+        std::string next(link, static_cast<size_t>(size));
+        target = next[0] == '/' ? next : Folder(target) + next;
+    }
+    return false;
+}
+
+// The file that `path` names in the end: the target of a link, or where a create would put it when
+// nothing is there yet. False when something that is no regular file is there.
 bool Target(const char* path, std::string& target)
 {
     struct stat status;
     if (stat(path, &status) != 0) {
-        target = path;
-        return errno == ENOENT;
+        return errno == ENOENT && DanglingTarget(path, target);
     }
     if (!S_ISREG(status.st_mode)) {
         return false;
@@ -43,9 +77,8 @@ bool WriteWholeFile(const char* path, const std::function<bool(const char* tempo
     if (path == nullptr || path[0] == '\0' || !Target(path, target)) {
         return false;
     }
-    size_t slash = target.rfind('/');
-    std::string temporary = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) + "." +
-                            target.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
+    std::string folder = Folder(target);
+    std::string temporary = folder + "." + target.substr(folder.size(), temporaryNameBytes) + ".XXXXXX";
     int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         return false;
