@@ -12,6 +12,7 @@
 #include "tests/support/Clock.h"
 #include "tests/support/KivoRoot.h"
 #include "tests/wayland/SwayCompositor.h"
+#include "tests/wayland/TracedLauncher.h"
 #include "tests/wayland/UserCompositor.h"
 
 namespace kivo::test {
@@ -77,22 +78,16 @@ protected:
 
 TEST_F(KWinOutputsTest, TheOutputThatHoldsTheLauncherGoingDoesNotEndIt)
 {
-    std::vector<std::string> extra = kwin_.Environment();
-    extra.push_back("WAYLAND_DEBUG=client");
-    std::vector<std::string> environment = root_.Environment(extra);
-    ChildProcess launcher({KIVO_LAUNCHER_PATH}, environment, ChildStreams{ChildOutput::Files, output_, ""});
+    std::unique_ptr<ChildProcess> traced = StartTracedLauncher(KIVO_LAUNCHER_PATH, root_, kwin_.Environment(), output_);
+    ChildProcess& launcher = *traced;
     ASSERT_TRUE(launcher.started()) << launcher.failure();
-    long long deadline = NowMs() + 10000;
-    while (Count(launcher.Errors(), ".attach(wl_buffer") == 0 && NowMs() < deadline) {
-        usleep(20000);
-    }
-    ASSERT_GT(Count(launcher.Errors(), ".attach(wl_buffer"), 0u) << "no window shows";
+    ASSERT_TRUE(AttachedABuffer(launcher)) << "no window shows";
 
     // One of the two holds the launcher; KWin keeps the last output on, so they go one at a time.
     for (const char* output : {"Virtual-0", "Virtual-1"}) {
         size_t closes = Count(launcher.Errors(), ".closed()");
         Screens(std::string("output.") + output + ".disable");
-        deadline = NowMs() + 3000;
+        long long deadline = NowMs() + 3000;
         while (Count(launcher.Errors(), ".closed()") == closes && NowMs() < deadline) {
             usleep(20000);
         }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "tests/support/Clock.h"
 #include "tests/support/KivoRoot.h"
 #include "tests/wayland/MutterPointer.h"
+#include "tests/wayland/TracedLauncher.h"
 
 namespace kivo::test {
 namespace {
@@ -131,15 +133,9 @@ protected:
 
 TEST_F(TitleBarDragTest, ADragAsksTheCompositorToMoveTheWindowAndAClickDoesNot)
 {
-    std::vector<std::string> extra = mutter_.Environment();
-    extra.push_back("WAYLAND_DEBUG=client");
-    std::vector<std::string> environment = root_.Environment(extra);
-    ChildProcess launcher({KIVO_LAUNCHER_PATH}, environment, ChildStreams{ChildOutput::Files, output_, ""});
+    std::unique_ptr<ChildProcess> traced = StartTracedLauncher(KIVO_LAUNCHER_PATH, root_, mutter_.Environment(), output_);
+    ChildProcess& launcher = *traced;
     ASSERT_TRUE(launcher.started()) << launcher.failure();
-    long long deadline = NowMs() + 10000;
-    while (launcher.Errors().find(".attach(wl_buffer") == std::string::npos && NowMs() < deadline) {
-        usleep(20000);
-    }
     PointerLog found;
     ASSERT_TRUE(FindWindow(launcher, found)) << "the pointer never came over the window\n" << mutter_.Error();
     ASSERT_TRUE(MoveTo(launcher, 30, kBorderWidth + kTitleBarHeight / 2)) << mutter_.Error();
@@ -154,7 +150,7 @@ TEST_F(TitleBarDragTest, ADragAsksTheCompositorToMoveTheWindowAndAClickDoesNot)
         ASSERT_TRUE(mutter_.Move(-10, 5));
         usleep(20000);
     }
-    deadline = NowMs() + 3000;
+    long long deadline = NowMs() + 3000;
     while (ReadPointerLog(launcher.Errors()).moves == 0 && NowMs() < deadline) {
         usleep(10000);
     }
