@@ -44,6 +44,8 @@ struct X11Connection {
     // when one came and the windows have not been placed again since.
     int randrEventBase = -1;
     bool monitorsChanged = false;
+    // When the last of those notices came (MonotonicMs).
+    int64_t monitorsChangedMs = 0;
     // The windows that are open, so that events can be routed to them.
     std::vector<X11Window*> windows;
 };

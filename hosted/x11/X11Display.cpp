@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "hosted/display/EventWait.h"
@@ -19,6 +20,10 @@
 
 namespace kivo {
 namespace {
+
+// How long after the last notice of changed monitors the windows wait before they follow: a window
+// manager takes its own turn in a few milliseconds, even on a loaded machine.
+constexpr int64_t kMonitorsSettleMs = 150;
 
 // A refused request is told and the program goes on; what it asked for is then simply missing.
 int ReportProtocolError(::Display* display, XErrorEvent* error)
@@ -83,16 +88,23 @@ bool X11Display::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
                 return true;
             }
         }
-        // Its round trips may queue events of their own, which the next pass takes before the wait.
+        // The window manager answers a change of monitors too (it brings windows back onto the screen):
+        // the windows follow once it has had its turn, so that its word is not taken for the answer to
+        // their move. Their round trips may queue events of their own, which the next pass takes.
+        int64_t wakeAt = deadline;
         if (connection_.monitorsChanged) {
-            FollowMonitors(connection_);
-            continue;
+            int64_t settled = connection_.monitorsChangedMs + kMonitorsSettleMs;
+            if (MonotonicMs() >= settled) {
+                FollowMonitors(connection_);
+                continue;
+            }
+            wakeAt = deadline < 0 ? settled : std::min(deadline, settled);
         }
         if (deadline >= 0 && MonotonicMs() >= deadline) {
             return false;
         }
         // A closed connection shows as readable; the XPending above then ends the process.
-        WakeUp woken = WaitFor(ConnectionNumber(connection_.display), POLLIN, deadline);
+        WakeUp woken = WaitFor(ConnectionNumber(connection_.display), POLLIN, wakeAt);
         if (woken.why == Wake::Stop) {
             MakeQuit(event);
             return true;

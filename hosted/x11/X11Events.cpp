@@ -4,6 +4,7 @@
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 
+#include "hosted/display/EventWait.h"
 #include "hosted/x11/X11Monitors.h"
 #include "hosted/x11/X11Window.h"
 
@@ -145,6 +146,7 @@ bool TranslateEvent(X11Connection& connection, XEvent& xevent, DisplayEvent& eve
     // Acted on once the burst of notices is over, not once for each of them.
     if (TakeRandrChange(connection.randrEventBase, xevent)) {
         connection.monitorsChanged = true;
+        connection.monitorsChangedMs = MonotonicMs();
         return false;
     }
     if (window == nullptr) {
