@@ -13,15 +13,34 @@
 namespace kivo {
 
 namespace heapdetail {
-constinit Pool pools[heapLargestPooled / heapClassStep + 1];
+namespace {
+
+// 8 bytes for up to one step; past that, whole multiples of 16 bytes (two steps).
+constexpr unsigned ClassOfSteps(unsigned steps)
+{
+    return steps <= 1 ? 1 : (steps + 1) / 2 * 2;
+}
+
+constexpr Pools MakePools()
+{
+    Pools made{};
+    for (unsigned index = 0; index < classCount; ++index) {
+        made.byClass[index].blockSize = size_t{index} * heapClassStep;
+        made.offsetBySteps[index] = static_cast<uint16_t>(ClassOfSteps(index) * sizeof(Pool));
+    }
+    return made;
+}
+
+} // namespace
+
+constinit Pools pools = MakePools();
+
 } // namespace heapdetail
 
 namespace {
 
-using heapdetail::ClassOf;
 using heapdetail::FreeBlock;
 using heapdetail::Pool;
-using heapdetail::pools;
 
 // A chunk is 2 MiB, aligned to its size (the kernel places anonymous mappings of that size on such
 // a boundary by itself), and split into runs of 16 KiB; every run serves one class.
@@ -144,24 +163,23 @@ bool AddChunk()
 }
 
 // Gives the pool a fresh run; false when no chunk can be had.
-bool Refill(Pool& pool, unsigned sizeClass)
+bool Refill(Pool& pool)
 {
     if (nextRun == runsOfCurrentChunk && !AddChunk()) {
         return false;
     }
-    reinterpret_cast<ChunkHeader*>(currentChunk)->runClass[nextRun] = static_cast<uint8_t>(sizeClass);
+    auto sizeClass = static_cast<uint8_t>(pool.blockSize / heapClassStep);
+    reinterpret_cast<ChunkHeader*>(currentChunk)->runClass[nextRun] = sizeClass;
     char* run = currentChunk + (uintptr_t{nextRun} << runShift);
     ++nextRun;
-    size_t blockSize = size_t{sizeClass} * heapClassStep;
     pool.unused = run;
-    pool.unusedEnd = run + (runSize / blockSize) * blockSize;
+    pool.unusedEnd = run + (runSize / pool.blockSize) * pool.blockSize;
     return true;
 }
 
 // A released block, else the next unused one of the pool's run, else null.
-inline void* TakeFromPool(unsigned sizeClass)
+void* TakeFromPool(Pool& pool)
 {
-    Pool& pool = pools[sizeClass];
     FreeBlock* released = pool.released;
     if (released != nullptr) {
         pool.released = released->next;
@@ -171,15 +189,15 @@ inline void* TakeFromPool(unsigned sizeClass)
         return nullptr;
     }
     char* block = pool.unused;
-    pool.unused += size_t{sizeClass} * heapClassStep;
+    pool.unused += pool.blockSize;
     return block;
 }
 
-void* TakeFromPoolOrFreshRun(unsigned sizeClass)
+void* TakeFromPoolOrFreshRun(Pool& pool)
 {
-    void* block = TakeFromPool(sizeClass);
-    if (block == nullptr && Refill(pools[sizeClass], sizeClass)) {
-        block = TakeFromPool(sizeClass);
+    void* block = TakeFromPool(pool);
+    if (block == nullptr && Refill(pool)) {
+        block = TakeFromPool(pool);
     }
     return block;
 }
@@ -190,24 +208,25 @@ void* TakeFromPoolOrFreshRun(unsigned sizeClass)
     if (size > heapLargestPooled) {
         return malloc(size);
     }
-    unsigned sizeClass = ClassOf(size);
+    Pool& pool = heapdetail::PoolOf(size);
     void* block = nullptr;
     if (Threaded()) {
         Acquire();
-        block = TakeFromPoolOrFreshRun(sizeClass);
+        block = TakeFromPoolOrFreshRun(pool);
         Release();
     } else {
-        block = TakeFromPoolOrFreshRun(sizeClass);
+        block = TakeFromPoolOrFreshRun(pool);
     }
     // Without chunks (a limit on address space, say), what the C library still has is used.
     return block != nullptr ? block : malloc(size);
 }
 
-inline void GiveToPool(void* block, unsigned sizeClass)
+void GiveToPool(void* block, unsigned sizeClass)
 {
     auto* released = static_cast<FreeBlock*>(block);
-    released->next = pools[sizeClass].released;
-    pools[sizeClass].released = released;
+    Pool& pool = heapdetail::pools.byClass[sizeClass];
+    released->next = pool.released;
+    pool.released = released;
 }
 
 unsigned PooledClass(const void* block)
@@ -229,13 +248,7 @@ unsigned PooledClass(const void* block)
 
 void* HeapAllocate(size_t size)
 {
-    if (size <= heapLargestPooled && !Threaded()) {
-        void* block = TakeFromPool(ClassOf(size));
-        if (block != nullptr) {
-            return block;
-        }
-    }
-    return AllocateSlowly(size);
+    return HeapTakeQuickly(size, AllocateSlowly);
 }
 
 void* HeapAllocateAligned(size_t size, size_t alignment)

@@ -3,7 +3,9 @@
 
 #include <sys/single_threaded.h>
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace kivo {
 
@@ -22,19 +24,28 @@ struct Pool {
     FreeBlock* released = nullptr;
     char* unused = nullptr;
     char* unusedEnd = nullptr;
+    size_t blockSize = 0;
 };
 
-extern Pool pools[heapLargestPooled / heapClassStep + 1];
+constexpr unsigned classCount = heapLargestPooled / heapClassStep + 1;
 
-// Classes are counted in steps of 8 bytes; only the first, of 8 bytes, is not a multiple of 16, so
-// every larger block lies on a multiple of 16. A zero-byte request still gets a block of its own.
-inline unsigned ClassOf(size_t size)
+struct Pools {
+    // Indexed by class: a class's blocks are class * 8 bytes.
+    std::array<Pool, classCount> byClass;
+    // Where in byClass the pool of a request of up to 1 KiB lies, in bytes, by the request's size in
+    // steps of 8 bytes rounded up. Classes are 8 bytes, then multiples of 16, so every larger block
+    // lies on a multiple of 16; a zero-byte request still gets a block of its own.
+    std::array<uint16_t, classCount> offsetBySteps;
+};
+
+extern Pools pools;
+
+// A byte offset beside the pools rather than an index: the pool's address needs no multiplication
+// and no second base register.
+inline Pool& PoolOf(size_t size)
 {
-    constexpr size_t alignedStep = 16;
-    if (size <= heapClassStep) {
-        return 1;
-    }
-    return static_cast<unsigned>((size + alignedStep - 1) / alignedStep * (alignedStep / heapClassStep));
+    char* first = reinterpret_cast<char*>(pools.byClass.data());
+    return *reinterpret_cast<Pool*>(first + pools.offsetBySteps[(size + heapClassStep - 1) / heapClassStep]);
 }
 
 } // namespace heapdetail
@@ -44,24 +55,25 @@ inline unsigned ClassOf(size_t size)
 // stores); a block of 8 bytes or less holds no access that wide.
 void* HeapAllocate(size_t size);
 // HeapAllocate's common case, inline in the allocation operators: on the one thread a launcher
-// runs, a released block of the class or the next unused one of its run; null leaves it to HeapAllocate.
-inline void* HeapTakeQuickly(size_t size)
+// runs, a released block of the class or the next unused one of its run. Every other case is left
+// to `otherwise(size)`, called last, so that the common case saves and restores nothing.
+template <typename Otherwise>
+inline void* HeapTakeQuickly(size_t size, Otherwise otherwise)
 {
     if (size > heapLargestPooled || __libc_single_threaded == 0) {
-        return nullptr;
+        return otherwise(size);
     }
-    unsigned sizeClass = heapdetail::ClassOf(size);
-    heapdetail::Pool& pool = heapdetail::pools[sizeClass];
-    heapdetail::FreeBlock* released = pool.released;
-    if (released != nullptr) {
+    heapdetail::Pool& pool = heapdetail::PoolOf(size);
+    // Laid out as the rarer case: a start-up mostly takes fresh blocks.
+    if (heapdetail::FreeBlock* released = pool.released; released != nullptr) [[unlikely]] {
         pool.released = released->next;
         return released;
     }
     char* block = pool.unused;
     if (block == pool.unusedEnd) {
-        return nullptr;
+        return otherwise(size);
     }
-    pool.unused = block + size_t{sizeClass} * heapClassStep;
+    pool.unused = block + pool.blockSize;
     return block;
 }
 
