@@ -44,6 +44,34 @@ std::vector<std::string> Names(int count, const std::string& prefix, unsigned se
     return names;
 }
 
+// The names in byte order, or in reverse, without repeats: as a folder may give them.
+std::vector<std::string> Ordered(std::vector<std::string> names, bool reverse)
+{
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    if (reverse) {
+        std::reverse(names.begin(), names.end());
+    }
+    return names;
+}
+
+std::vector<std::string> Swapped(std::vector<std::string> names)
+{
+    std::swap(names[names.size() - 2], names.back());
+    return names;
+}
+
+// Names as a numbered set of programs has them, shuffled.
+std::vector<std::string> Numbered(int count)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        names.push_back("P" + std::to_string(1000000 + i).substr(1) + ".EX2");
+    }
+    std::shuffle(names.begin(), names.end(), std::mt19937(9));
+    return names;
+}
+
 struct OrderCase {
     const char* what;
     std::vector<std::string> names;
@@ -67,7 +95,12 @@ INSTANTIATE_TEST_SUITE_P(
                       OrderCase{"same first eight bytes", Names(3000, "ABCDEFGH", 2)},
                       OrderCase{"random", Names(20000, "", 3)},
                       OrderCase{"duplicates", std::vector<std::string>(200, "SAME.EX2")},
-                      OrderCase{"full length", Names(500, "XXXXXXXXXXXXXXXXXXXXXX", 4)}),
+                      OrderCase{"full length", Names(500, "XXXXXXXXXXXXXXXXXXXXXX", 4)},
+                      OrderCase{"same first sixteen bytes", Names(3000, "ABCDEFGHIJKLMNOP", 5)},
+                      OrderCase{"in order", Ordered(Names(5000, "", 6), false)},
+                      OrderCase{"in reverse order", Ordered(Names(5000, "", 7), true)},
+                      OrderCase{"in order but the last", Swapped(Ordered(Names(5000, "", 8), false))},
+                      OrderCase{"numbered, wide digits", Numbered(70000)}),
     [](const ::testing::TestParamInfo<OrderCase>& param) { return TestName(param.param.what); });
 
 } // namespace
