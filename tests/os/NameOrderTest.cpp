@@ -72,35 +72,39 @@ std::vector<std::string> Numbered(int count)
     return names;
 }
 
+// Each set is made when its test runs, so that no other test of the program starts with a heap that
+// the sets have filled.
 struct OrderCase {
     const char* what;
-    std::vector<std::string> names;
+    std::vector<std::string> (*make)();
 };
 
 class NameOrderTest : public ::testing::TestWithParam<OrderCase> {};
 
 TEST_P(NameOrderTest, OrdersLikeAByteWiseComparison)
 {
-    std::vector<std::string> expected = GetParam().names;
+    std::vector<std::string> names = GetParam().make();
+    std::vector<std::string> expected = names;
     std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
         return std::strcmp(a.c_str(), b.c_str()) < 0;
     });
-    EXPECT_EQ(Sorted(GetParam().names), expected);
+    EXPECT_EQ(Sorted(names), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sets, NameOrderTest,
-    ::testing::Values(OrderCase{"few", {"b", "A", "a", "\xC3\xA9.EX2", "A.EX2", ""}},
-                      OrderCase{"shared long prefix", Names(5000, "PROGRAM", 1)},
-                      OrderCase{"same first eight bytes", Names(3000, "ABCDEFGH", 2)},
-                      OrderCase{"random", Names(20000, "", 3)},
-                      OrderCase{"duplicates", std::vector<std::string>(200, "SAME.EX2")},
-                      OrderCase{"full length", Names(500, "XXXXXXXXXXXXXXXXXXXXXX", 4)},
-                      OrderCase{"same first sixteen bytes", Names(3000, "ABCDEFGHIJKLMNOP", 5)},
-                      OrderCase{"in order", Ordered(Names(5000, "", 6), false)},
-                      OrderCase{"in reverse order", Ordered(Names(5000, "", 7), true)},
-                      OrderCase{"in order but the last", Swapped(Ordered(Names(5000, "", 8), false))},
-                      OrderCase{"numbered, wide digits", Numbered(70000)}),
+    ::testing::Values(
+        OrderCase{"few", [] { return std::vector<std::string>{"b", "A", "a", "\xC3\xA9.EX2", "A.EX2", ""}; }},
+        OrderCase{"shared long prefix", [] { return Names(5000, "PROGRAM", 1); }},
+        OrderCase{"same first eight bytes", [] { return Names(3000, "ABCDEFGH", 2); }},
+        OrderCase{"random", [] { return Names(20000, "", 3); }},
+        OrderCase{"duplicates", [] { return std::vector<std::string>(200, "SAME.EX2"); }},
+        OrderCase{"full length", [] { return Names(500, "XXXXXXXXXXXXXXXXXXXXXX", 4); }},
+        OrderCase{"same first sixteen bytes", [] { return Names(3000, "ABCDEFGHIJKLMNOP", 5); }},
+        OrderCase{"in order", [] { return Ordered(Names(5000, "", 6), false); }},
+        OrderCase{"in reverse order", [] { return Ordered(Names(5000, "", 7), true); }},
+        OrderCase{"in order but the last", [] { return Swapped(Ordered(Names(5000, "", 8), false)); }},
+        OrderCase{"numbered, wide digits", [] { return Numbered(70000); }}),
     [](const ::testing::TestParamInfo<OrderCase>& param) { return TestName(param.param.what); });
 
 } // namespace
