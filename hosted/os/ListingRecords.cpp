@@ -42,12 +42,24 @@ bool ListingRecords::Add(std::string_view name)
     return true;
 }
 
-// An empty folder has no block yet, and there is nothing to sort.
+// A second block takes the sorted records and replaces the first, so that each record moves once;
+// without memory for it they are sorted in place.
 void ListingRecords::Sort()
 {
-    if (Count() > 1) {
-        SortByName(Entries(), Count());
+    size_t count = Count();
+    if (count < 2) {
+        return;
     }
+    auto* second = static_cast<unsigned char*>(malloc(countSize + count * sizeof(DirectoryEntry)));
+    DirectoryEntry* spare = second == nullptr ? nullptr : reinterpret_cast<DirectoryEntry*>(second + countSize);
+    if (SortByName(Entries(), count, spare) == Entries()) {
+        free(second);
+        return;
+    }
+    free(data_);
+    data_ = second;
+    next_ = Entries() + count;
+    end_ = next_;
 }
 
 kivoapi_cmemoryinfo* ListingRecords::Release()

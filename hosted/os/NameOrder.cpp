@@ -1,6 +1,6 @@
 // Sorts listing records by name. Names that come in order, or in reverse, as many folders give them,
 // take one pass; others a radix sort of eight name bytes at a time, the next eight only where those
-// agree.
+// agree, and one move of each record to its place in a second array.
 #include "hosted/os/NameOrder.h"
 
 #include <algorithm>
@@ -182,53 +182,24 @@ KeyedRecord* SortFrom(KeyedRecord* keys, KeyedRecord* spare, uint32_t* counts, s
     return sorted;
 }
 
-// Puts the records in the order of the sorted keys by following each cycle of the permutation, so
-// that no second copy of the records is needed. A placed key points at its own slot.
-void Permute(DirectoryEntry* entries, KeyedRecord* keys, size_t count)
-{
-    for (size_t start = 0; start < count; ++start) {
-        size_t from = keys[start].index;
-        // Most records are placed by the time the loop reaches them: a few cycles hold them all.
-        if (from == start) [[likely]] {
-            continue;
-        }
-        DirectoryEntry held = entries[start];
-        DirectoryEntry* hole = entries + start;
-        KeyedRecord* holeKey = keys + start;
-        size_t at = start;
-        // Each record moves into the hole that the one before left, which moves on to its place.
-        do {
-            DirectoryEntry* source = entries + from;
-            *hole = *source;
-            holeKey->index = static_cast<uint32_t>(at);
-            at = from;
-            hole = source;
-            holeKey = keys + from;
-            from = holeKey->index;
-        } while (from != start);
-        *hole = held;
-        holeKey->index = static_cast<uint32_t>(at);
-    }
-}
-
 } // namespace
 
-void SortByName(DirectoryEntry* entries, size_t count)
+DirectoryEntry* SortByName(DirectoryEntry* entries, size_t count, DirectoryEntry* spare)
 {
     if (InOrder(entries, count, NameLess)) {
-        return;
+        return entries;
     }
     if (InOrder(entries, count, [](const DirectoryEntry& a, const DirectoryEntry& b) { return NameLess(b, a); })) {
         std::reverse(entries, entries + count);
-        return;
+        return entries;
     }
-    KeyedRecord* keys = count >= smallCount ? new (std::nothrow) KeyedRecord[2 * count] : nullptr;
+    KeyedRecord* keys = spare != nullptr && count >= smallCount ? new (std::nothrow) KeyedRecord[2 * count] : nullptr;
     uint32_t* counts = keys != nullptr ? new (std::nothrow) uint32_t[size_t{1} << widestDigit] : nullptr;
-    // Few records, or no memory for the keys: compare the records where they are.
+    // Few records, no room for a sorted copy, or no memory for the keys: compare the records where they are.
     if (counts == nullptr) {
         delete[] keys;
         std::sort(entries, entries + count, NameLess);
-        return;
+        return entries;
     }
     uint64_t first = OrderedWord(entries[0], 0);
     uint64_t differing = 0;
@@ -237,9 +208,13 @@ void SortByName(DirectoryEntry* entries, size_t count)
         keys[i] = {key, static_cast<uint32_t>(i)};
         differing |= key ^ first;
     }
-    Permute(entries, SortFrom(keys, keys + count, counts, count, differing, entries, 0), count);
+    const KeyedRecord* sorted = SortFrom(keys, keys + count, counts, count, differing, entries, 0);
+    for (size_t i = 0; i < count; ++i) {
+        spare[i] = entries[sorted[i].index];
+    }
     delete[] counts;
     delete[] keys;
+    return spare;
 }
 
 } // namespace kivo

@@ -13,17 +13,20 @@
 namespace kivo::test {
 namespace {
 
-std::vector<std::string> Sorted(std::vector<std::string> names)
+// The names after the sort, given room for a sorted copy or not.
+std::vector<std::string> Sorted(const std::vector<std::string>& names, bool withSpare)
 {
     std::vector<DirectoryEntry> records(names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         std::memset(records[i].name, 0, sizeof records[i].name);
         std::memcpy(records[i].name, names[i].data(), names[i].size());
     }
-    SortByName(records.data(), records.size());
+    std::vector<DirectoryEntry> spare(withSpare ? names.size() : 0);
+    const DirectoryEntry* sorted = SortByName(records.data(), records.size(), withSpare ? spare.data() : nullptr);
+    EXPECT_TRUE(sorted == records.data() || (withSpare && sorted == spare.data()));
     std::vector<std::string> out;
-    for (const DirectoryEntry& record : records) {
-        out.emplace_back(record.name);
+    for (size_t i = 0; i < names.size(); ++i) {
+        out.emplace_back(sorted[i].name);
     }
     return out;
 }
@@ -88,7 +91,8 @@ TEST_P(NameOrderTest, OrdersLikeAByteWiseComparison)
     std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
         return std::strcmp(a.c_str(), b.c_str()) < 0;
     });
-    EXPECT_EQ(Sorted(names), expected);
+    EXPECT_EQ(Sorted(names, true), expected);
+    EXPECT_EQ(Sorted(names, false), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
