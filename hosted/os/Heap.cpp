@@ -24,9 +24,8 @@ constexpr unsigned ClassOfSteps(unsigned steps)
 constexpr Pools MakePools()
 {
     Pools made{};
-    for (unsigned index = 0; index < classCount; ++index) {
-        made.byClass[index].blockSize = size_t{index} * heapClassStep;
-        made.offsetBySteps[index] = static_cast<uint16_t>(ClassOfSteps(index) * sizeof(Pool));
+    for (unsigned steps = 0; steps < classCount; ++steps) {
+        made.classBySteps[steps] = static_cast<uint8_t>(ClassOfSteps(steps));
     }
     return made;
 }
@@ -39,8 +38,9 @@ constinit Pools pools = MakePools();
 
 namespace {
 
+using heapdetail::ClassOf;
 using heapdetail::FreeBlock;
-using heapdetail::Pool;
+using heapdetail::pools;
 
 // A chunk is 2 MiB, aligned to its size (the kernel places anonymous mappings of that size on such
 // a boundary by itself), and split into runs of 16 KiB; every run serves one class.
@@ -162,42 +162,42 @@ bool AddChunk()
     return true;
 }
 
-// Gives the pool a fresh run; false when no chunk can be had.
-bool Refill(Pool& pool)
+// Gives the class's pool a fresh run; false when no chunk can be had.
+bool Refill(unsigned sizeClass)
 {
     if (nextRun == runsOfCurrentChunk && !AddChunk()) {
         return false;
     }
-    auto sizeClass = static_cast<uint8_t>(pool.blockSize / heapClassStep);
-    reinterpret_cast<ChunkHeader*>(currentChunk)->runClass[nextRun] = sizeClass;
+    reinterpret_cast<ChunkHeader*>(currentChunk)->runClass[nextRun] = static_cast<uint8_t>(sizeClass);
     char* run = currentChunk + (uintptr_t{nextRun} << runShift);
     ++nextRun;
-    pool.unused = run;
-    pool.unusedEnd = run + (runSize / pool.blockSize) * pool.blockSize;
+    size_t blockSize = size_t{sizeClass} * heapClassStep;
+    pools.unused[sizeClass] = run;
+    pools.unusedEnd[sizeClass] = run + (runSize / blockSize) * blockSize;
     return true;
 }
 
 // A released block, else the next unused one of the pool's run, else null.
-void* TakeFromPool(Pool& pool)
+inline void* TakeFromPool(unsigned sizeClass)
 {
-    FreeBlock* released = pool.released;
+    FreeBlock* released = pools.released[sizeClass];
     if (released != nullptr) {
-        pool.released = released->next;
+        pools.released[sizeClass] = released->next;
         return released;
     }
-    if (pool.unused == pool.unusedEnd) {
+    char* block = pools.unused[sizeClass];
+    if (block == pools.unusedEnd[sizeClass]) {
         return nullptr;
     }
-    char* block = pool.unused;
-    pool.unused += pool.blockSize;
+    pools.unused[sizeClass] = block + size_t{sizeClass} * heapClassStep;
     return block;
 }
 
-void* TakeFromPoolOrFreshRun(Pool& pool)
+void* TakeFromPoolOrFreshRun(unsigned sizeClass)
 {
-    void* block = TakeFromPool(pool);
-    if (block == nullptr && Refill(pool)) {
-        block = TakeFromPool(pool);
+    void* block = TakeFromPool(sizeClass);
+    if (block == nullptr && Refill(sizeClass)) {
+        block = TakeFromPool(sizeClass);
     }
     return block;
 }
@@ -208,25 +208,24 @@ void* TakeFromPoolOrFreshRun(Pool& pool)
     if (size > heapLargestPooled) {
         return malloc(size);
     }
-    Pool& pool = heapdetail::PoolOf(size);
+    unsigned sizeClass = ClassOf(size);
     void* block = nullptr;
     if (Threaded()) {
         Acquire();
-        block = TakeFromPoolOrFreshRun(pool);
+        block = TakeFromPoolOrFreshRun(sizeClass);
         Release();
     } else {
-        block = TakeFromPoolOrFreshRun(pool);
+        block = TakeFromPoolOrFreshRun(sizeClass);
     }
     // Without chunks (a limit on address space, say), what the C library still has is used.
     return block != nullptr ? block : malloc(size);
 }
 
-void GiveToPool(void* block, unsigned sizeClass)
+inline void GiveToPool(void* block, unsigned sizeClass)
 {
     auto* released = static_cast<FreeBlock*>(block);
-    Pool& pool = heapdetail::pools.byClass[sizeClass];
-    released->next = pool.released;
-    pool.released = released;
+    released->next = pools.released[sizeClass];
+    pools.released[sizeClass] = released;
 }
 
 unsigned PooledClass(const void* block)

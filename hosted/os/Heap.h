@@ -3,7 +3,6 @@
 
 #include <sys/single_threaded.h>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -20,32 +19,26 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
-struct Pool {
-    FreeBlock* released = nullptr;
-    char* unused = nullptr;
-    char* unusedEnd = nullptr;
-    size_t blockSize = 0;
-};
-
 constexpr unsigned classCount = heapLargestPooled / heapClassStep + 1;
 
+// Each class's pool: its released blocks and what is left of its current run. A class's blocks are
+// class * 8 bytes. Arrays side by side rather than one record a class, so that one base address and
+// the class reach every field.
 struct Pools {
-    // Indexed by class: a class's blocks are class * 8 bytes.
-    std::array<Pool, classCount> byClass;
-    // Where in byClass the pool of a request of up to 1 KiB lies, in bytes, by the request's size in
-    // steps of 8 bytes rounded up. Classes are 8 bytes, then multiples of 16, so every larger block
-    // lies on a multiple of 16; a zero-byte request still gets a block of its own.
-    std::array<uint16_t, classCount> offsetBySteps;
+    FreeBlock* released[classCount];
+    char* unused[classCount];
+    char* unusedEnd[classCount];
+    // The class of a request of up to 1 KiB by its size in steps of 8 bytes, rounded up. Classes are
+    // 8 bytes, then multiples of 16, so every larger block lies on a multiple of 16; a zero-byte
+    // request still gets a block of its own.
+    uint8_t classBySteps[classCount];
 };
 
 extern Pools pools;
 
-// A byte offset beside the pools rather than an index: the pool's address needs no multiplication
-// and no second base register.
-inline Pool& PoolOf(size_t size)
+inline unsigned ClassOf(size_t size)
 {
-    char* first = reinterpret_cast<char*>(pools.byClass.data());
-    return *reinterpret_cast<Pool*>(first + pools.offsetBySteps[(size + heapClassStep - 1) / heapClassStep]);
+    return pools.classBySteps[(size + heapClassStep - 1) / heapClassStep];
 }
 
 } // namespace heapdetail
@@ -63,17 +56,18 @@ inline void* HeapTakeQuickly(size_t size, Otherwise otherwise)
     if (size > heapLargestPooled || __libc_single_threaded == 0) {
         return otherwise(size);
     }
-    heapdetail::Pool& pool = heapdetail::PoolOf(size);
+    using heapdetail::pools;
+    unsigned sizeClass = heapdetail::ClassOf(size);
     // Laid out as the rarer case: a start-up mostly takes fresh blocks.
-    if (heapdetail::FreeBlock* released = pool.released; released != nullptr) [[unlikely]] {
-        pool.released = released->next;
+    if (heapdetail::FreeBlock* released = pools.released[sizeClass]; released != nullptr) [[unlikely]] {
+        pools.released[sizeClass] = released->next;
         return released;
     }
-    char* block = pool.unused;
-    if (block == pool.unusedEnd) {
+    char* block = pools.unused[sizeClass];
+    if (block == pools.unusedEnd[sizeClass]) {
         return otherwise(size);
     }
-    pool.unused = block + pool.blockSize;
+    pools.unused[sizeClass] = block + size_t{sizeClass} * heapClassStep;
     return block;
 }
 
