@@ -1,4 +1,5 @@
-// The block of a listing: grown by doubling, sorted in place, handed out without a copy.
+// The block of a listing: grown by doubling, sorted into a second block where memory allows, handed
+// out without a copy.
 #include "hosted/os/ListingRecords.h"
 
 #include <cstdint>

@@ -12,7 +12,7 @@
 namespace kivo {
 namespace {
 
-// Below this many records a comparison sort in place beats building keys.
+// Below this many records (or ties) a comparison sort beats building keys.
 constexpr size_t smallCount = 64;
 constexpr size_t nameSize = sizeof(DirectoryEntry::name);
 constexpr size_t wordSize = sizeof(uint64_t);
