@@ -112,8 +112,11 @@ KeyedRecord* SortKeys(KeyedRecord* keys, KeyedRecord* spare, uint32_t* counts, s
     unsigned digitBits = DigitBits(count, end - low);
     size_t digitValues = size_t{1} << digitBits;
     uint64_t digitMask = digitValues - 1;
+    // The loops over every key are unrolled: their own counting and branching cost as much as a
+    // third of a pass.
     for (unsigned shift = low; shift < end; shift += digitBits) {
         std::fill(counts, counts + digitValues, 0u);
+#pragma GCC unroll 4
         for (size_t i = 0; i < count; ++i) {
             ++counts[(keys[i].key >> shift) & digitMask];
         }
@@ -123,6 +126,7 @@ KeyedRecord* SortKeys(KeyedRecord* keys, KeyedRecord* spare, uint32_t* counts, s
             counts[v] = start;
             start += size;
         }
+#pragma GCC unroll 4
         for (size_t i = 0; i < count; ++i) {
             spare[counts[(keys[i].key >> shift) & digitMask]++] = keys[i];
         }
@@ -203,12 +207,14 @@ DirectoryEntry* SortByName(DirectoryEntry* entries, size_t count, DirectoryEntry
     }
     uint64_t first = OrderedWord(entries[0], 0);
     uint64_t differing = 0;
+#pragma GCC unroll 4
     for (size_t i = 0; i < count; ++i) {
         uint64_t key = OrderedWord(entries[i], 0);
         keys[i] = {key, static_cast<uint32_t>(i)};
         differing |= key ^ first;
     }
     const KeyedRecord* sorted = SortFrom(keys, keys + count, counts, count, differing, entries, 0);
+#pragma GCC unroll 4
     for (size_t i = 0; i < count; ++i) {
         spare[i] = entries[sorted[i].index];
     }
