@@ -13,14 +13,33 @@
 namespace kivo {
 
 namespace heapdetail {
-constinit Pool pools[heapLargestPooled / heapClassStep + 1];
+namespace {
+
+// 8 bytes for up to one step; past that, whole multiples of 16 bytes (two steps).
+constexpr unsigned ClassOfSteps(unsigned steps)
+{
+    return steps <= 1 ? 1 : (steps + 1) / 2 * 2;
+}
+
+constexpr Pools MakePools()
+{
+    Pools made{};
+    for (unsigned steps = 0; steps < classCount; ++steps) {
+        made.classBySteps[steps] = static_cast<uint8_t>(ClassOfSteps(steps));
+    }
+    return made;
+}
+
+} // namespace
+
+constinit Pools pools = MakePools();
+
 } // namespace heapdetail
 
 namespace {
 
 using heapdetail::ClassOf;
 using heapdetail::FreeBlock;
-using heapdetail::Pool;
 using heapdetail::pools;
 
 // A chunk is 2 MiB, aligned to its size (the kernel places anonymous mappings of that size on such
@@ -143,8 +162,8 @@ bool AddChunk()
     return true;
 }
 
-// Gives the pool a fresh run; false when no chunk can be had.
-bool Refill(Pool& pool, unsigned sizeClass)
+// Gives the class's pool a fresh run; false when no chunk can be had.
+bool Refill(unsigned sizeClass)
 {
     if (nextRun == runsOfCurrentChunk && !AddChunk()) {
         return false;
@@ -153,32 +172,31 @@ bool Refill(Pool& pool, unsigned sizeClass)
     char* run = currentChunk + (uintptr_t{nextRun} << runShift);
     ++nextRun;
     size_t blockSize = size_t{sizeClass} * heapClassStep;
-    pool.unused = run;
-    pool.unusedEnd = run + (runSize / blockSize) * blockSize;
+    pools.unused[sizeClass] = run;
+    pools.unusedEnd[sizeClass] = run + (runSize / blockSize) * blockSize;
     return true;
 }
 
 // A released block, else the next unused one of the pool's run, else null.
 inline void* TakeFromPool(unsigned sizeClass)
 {
-    Pool& pool = pools[sizeClass];
-    FreeBlock* released = pool.released;
+    FreeBlock* released = pools.released[sizeClass];
     if (released != nullptr) {
-        pool.released = released->next;
+        pools.released[sizeClass] = released->next;
         return released;
     }
-    if (pool.unused == pool.unusedEnd) {
+    char* block = pools.unused[sizeClass];
+    if (block == pools.unusedEnd[sizeClass]) {
         return nullptr;
     }
-    char* block = pool.unused;
-    pool.unused += size_t{sizeClass} * heapClassStep;
+    pools.unused[sizeClass] = block + size_t{sizeClass} * heapClassStep;
     return block;
 }
 
 void* TakeFromPoolOrFreshRun(unsigned sizeClass)
 {
     void* block = TakeFromPool(sizeClass);
-    if (block == nullptr && Refill(pools[sizeClass], sizeClass)) {
+    if (block == nullptr && Refill(sizeClass)) {
         block = TakeFromPool(sizeClass);
     }
     return block;
@@ -206,8 +224,8 @@ void* TakeFromPoolOrFreshRun(unsigned sizeClass)
 inline void GiveToPool(void* block, unsigned sizeClass)
 {
     auto* released = static_cast<FreeBlock*>(block);
-    released->next = pools[sizeClass].released;
-    pools[sizeClass].released = released;
+    released->next = pools.released[sizeClass];
+    pools.released[sizeClass] = released;
 }
 
 unsigned PooledClass(const void* block)
@@ -229,13 +247,7 @@ unsigned PooledClass(const void* block)
 
 void* HeapAllocate(size_t size)
 {
-    if (size <= heapLargestPooled && !Threaded()) {
-        void* block = TakeFromPool(ClassOf(size));
-        if (block != nullptr) {
-            return block;
-        }
-    }
-    return AllocateSlowly(size);
+    return HeapTakeQuickly(size, AllocateSlowly);
 }
 
 void* HeapAllocateAligned(size_t size, size_t alignment)

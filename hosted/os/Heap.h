@@ -4,6 +4,7 @@
 #include <sys/single_threaded.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace kivo {
 
@@ -18,23 +19,26 @@ struct FreeBlock {
     FreeBlock* next;
 };
 
-struct Pool {
-    FreeBlock* released = nullptr;
-    char* unused = nullptr;
-    char* unusedEnd = nullptr;
+constexpr unsigned classCount = heapLargestPooled / heapClassStep + 1;
+
+// Each class's pool: its released blocks and what is left of its current run. A class's blocks are
+// class * 8 bytes. Arrays side by side rather than one record a class, so that one base address and
+// the class reach every field.
+struct Pools {
+    FreeBlock* released[classCount];
+    char* unused[classCount];
+    char* unusedEnd[classCount];
+    // The class of a request of up to 1 KiB by its size in steps of 8 bytes, rounded up. Classes are
+    // 8 bytes, then multiples of 16, so every larger block lies on a multiple of 16; a zero-byte
+    // request still gets a block of its own.
+    uint8_t classBySteps[classCount];
 };
 
-extern Pool pools[heapLargestPooled / heapClassStep + 1];
+extern Pools pools;
 
-// Classes are counted in steps of 8 bytes; only the first, of 8 bytes, is not a multiple of 16, so
-// every larger block lies on a multiple of 16. A zero-byte request still gets a block of its own.
 inline unsigned ClassOf(size_t size)
 {
-    constexpr size_t alignedStep = 16;
-    if (size <= heapClassStep) {
-        return 1;
-    }
-    return static_cast<unsigned>((size + alignedStep - 1) / alignedStep * (alignedStep / heapClassStep));
+    return pools.classBySteps[(size + heapClassStep - 1) / heapClassStep];
 }
 
 } // namespace heapdetail
@@ -44,24 +48,26 @@ inline unsigned ClassOf(size_t size)
 // stores); a block of 8 bytes or less holds no access that wide.
 void* HeapAllocate(size_t size);
 // HeapAllocate's common case, inline in the allocation operators: on the one thread a launcher
-// runs, a released block of the class or the next unused one of its run; null leaves it to HeapAllocate.
-inline void* HeapTakeQuickly(size_t size)
+// runs, a released block of the class or the next unused one of its run. Every other case is left
+// to `otherwise(size)`, called last, so that the common case saves and restores nothing.
+template <typename Otherwise>
+inline void* HeapTakeQuickly(size_t size, Otherwise otherwise)
 {
     if (size > heapLargestPooled || __libc_single_threaded == 0) {
-        return nullptr;
+        return otherwise(size);
     }
+    using heapdetail::pools;
     unsigned sizeClass = heapdetail::ClassOf(size);
-    heapdetail::Pool& pool = heapdetail::pools[sizeClass];
-    heapdetail::FreeBlock* released = pool.released;
-    if (released != nullptr) {
-        pool.released = released->next;
+    // Laid out as the rarer case: a start-up mostly takes fresh blocks.
+    if (heapdetail::FreeBlock* released = pools.released[sizeClass]; released != nullptr) [[unlikely]] {
+        pools.released[sizeClass] = released->next;
         return released;
     }
-    char* block = pool.unused;
-    if (block == pool.unusedEnd) {
-        return nullptr;
+    char* block = pools.unused[sizeClass];
+    if (block == pools.unusedEnd[sizeClass]) {
+        return otherwise(size);
     }
-    pool.unused = block + size_t{sizeClass} * heapClassStep;
+    pools.unused[sizeClass] = block + size_t{sizeClass} * heapClassStep;
     return block;
 }
 

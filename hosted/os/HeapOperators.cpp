@@ -12,11 +12,7 @@ constexpr size_t plain = 0;
 
 void* Take(size_t size, size_t alignment)
 {
-    if (alignment != plain) {
-        return kivo::HeapAllocateAligned(size, alignment);
-    }
-    void* block = kivo::HeapTakeQuickly(size);
-    return block != nullptr ? block : kivo::HeapAllocate(size);
+    return alignment != plain ? kivo::HeapAllocateAligned(size, alignment) : kivo::HeapAllocate(size);
 }
 
 // The standard's loop: while memory is short, the new-handler may free some; without one, the
@@ -46,11 +42,16 @@ void* AllocateOrThrow(size_t size, size_t alignment)
     }
 }
 
-// The first try skips the exception machinery; it is only needed once memory is short.
-void* AllocateWithoutThrowing(size_t size) noexcept
+// Past the common case: the first try skips the exception machinery, only needed once memory is short.
+[[gnu::noinline]] void* AllocateWithoutThrowing(size_t size) noexcept
 {
-    void* block = Take(size, plain);
+    void* block = kivo::HeapAllocate(size);
     return block != nullptr ? block : AllocateOrNull(size, plain);
+}
+
+[[gnu::noinline]] void* AllocatePlainOrThrow(size_t size)
+{
+    return AllocateOrThrow(size, plain);
 }
 
 size_t Alignment(std::align_val_t alignment)
@@ -62,22 +63,22 @@ size_t Alignment(std::align_val_t alignment)
 
 void* operator new(size_t size)
 {
-    return AllocateOrThrow(size, plain);
+    return kivo::HeapTakeQuickly(size, AllocatePlainOrThrow);
 }
 
 void* operator new[](size_t size)
 {
-    return AllocateOrThrow(size, plain);
+    return kivo::HeapTakeQuickly(size, AllocatePlainOrThrow);
 }
 
 void* operator new(size_t size, const std::nothrow_t&) noexcept
 {
-    return AllocateWithoutThrowing(size);
+    return kivo::HeapTakeQuickly(size, AllocateWithoutThrowing);
 }
 
 void* operator new[](size_t size, const std::nothrow_t&) noexcept
 {
-    return AllocateWithoutThrowing(size);
+    return kivo::HeapTakeQuickly(size, AllocateWithoutThrowing);
 }
 
 void* operator new(size_t size, std::align_val_t alignment)

@@ -2,22 +2,26 @@
 #include "hosted/os/NameAlias.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "hosted/os/FolderEntries.h"
+#include "hosted/os/ListingRecords.h"
+#include "hosted/os/NameScan.h"
 
 namespace kivo {
 namespace {
 
 constexpr size_t readBufferSize = 256 * 1024;
+// What one read may fill: the scan of the last name reads on past it.
+constexpr size_t batchSize = readBufferSize - kNameReadSize;
 constexpr size_t stemBytes = 6;
 constexpr std::string_view bundleSuffix = ".APP";
 constexpr std::string_view programSuffix = ".EX2";
@@ -85,6 +89,16 @@ bool InnerProgramAlias(std::string_view folder, size_t rootLength, std::string& 
     program = std::string(Stem(bundle)) + std::string(programSuffix);
     alias = std::string(Stem(*bundleAlias)) + std::string(programSuffix);
     return true;
+}
+
+// One name as the kernel gave it, in the buffer; false when memory is short.
+bool TakeName(const char* entry, FolderAliases& aliases, ListingRecords* records)
+{
+    if (size_t length = PlainNameLength(entry)) {
+        return records == nullptr || records->AddScanned(entry, length);
+    }
+    std::string_view name(entry);
+    return IsDotOrDotDot(name) || aliases.Note(name) || records == nullptr || records->AddScanned(entry, name.size());
 }
 
 } // namespace
@@ -163,25 +177,27 @@ const std::string* FolderAliases::AliasOf(std::string_view host) const
     return nullptr;
 }
 
-bool ReadFolderNames(const char* folder, size_t rootLength, FolderAliases& aliases, ShortNameSink* sink)
+bool ReadFolderNames(const char* folder, size_t rootLength, FolderAliases& aliases, ListingRecords* records)
 {
     int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
-    char* buffer = static_cast<char*>(malloc(readBufferSize));
+    // Fresh pages, zero until the kernel fills them: the scan's reads past a name see no unset bytes.
+    void* mapped = mmap(nullptr, readBufferSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    char* buffer = mapped == MAP_FAILED ? nullptr : static_cast<char*>(mapped);
     bool read = false;
     // Memory that runs out while the names are held makes a folder that cannot be read, never an abort.
     try {
-        read = buffer != nullptr && ForEachFolderEntry(fd, buffer, readBufferSize, [&](const char* entry) {
-                   std::string_view name(entry);
-                   return IsDotOrDotDot(name) || aliases.Note(name) || sink == nullptr ||
-                          sink->Add(name.data(), name.size());
+        read = buffer != nullptr && ForEachFolderEntry(fd, buffer, batchSize, [&](const char* entry) {
+                   return TakeName(entry, aliases, records);
                });
     } catch (const std::bad_alloc&) {
         read = false;
     }
-    free(buffer);
+    if (buffer != nullptr) {
+        munmap(buffer, readBufferSize);
+    }
     close(fd);
     if (!read) {
         return false;

@@ -50,19 +50,12 @@ private:
     std::vector<Pair> aliased_;
 };
 
-// Receives the names of a folder that are listed as they are.
-class ShortNameSink {
-public:
-    virtual bool Add(const char* name, size_t length) = 0;
-
-protected:
-    ~ShortNameSink() = default;
-};
+class ListingRecords;
 
 // Reads the host folder `folder` (deeper than the root when its length exceeds `rootLength`): its
-// short names go to `sink` (may be null), "." and ".." nowhere, and `aliases` gets the rest with the
-// aliases assigned. A long-named bundle's inner program takes the bundle's alias stem + ".EX2", so that
-// the start of an aliased bundle finds it. False when the folder cannot be read.
-bool ReadFolderNames(const char* folder, size_t rootLength, FolderAliases& aliases, ShortNameSink* sink);
+// short names go to `records` (may be null), "." and ".." nowhere, and `aliases` gets the rest with
+// the aliases assigned. A long-named bundle's inner program takes the bundle's alias stem + ".EX2",
+// so that the start of an aliased bundle finds it. False when the folder cannot be read.
+bool ReadFolderNames(const char* folder, size_t rootLength, FolderAliases& aliases, ListingRecords* records);
 
 } // namespace kivo

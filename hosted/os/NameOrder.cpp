@@ -1,5 +1,6 @@
-// Sorts listing records by name: a radix sort of each name's first eight bytes, then the rest where
-// those agree.
+// Sorts listing records by name. Names that come in order, or in reverse, as many folders give them,
+// take one pass; others a radix sort of eight name bytes at a time, the next eight only where those
+// agree, and one move of each record to its place in a second array.
 #include "hosted/os/NameOrder.h"
 
 #include <algorithm>
@@ -11,9 +12,10 @@
 namespace kivo {
 namespace {
 
-// Below this many records a comparison sort in place beats building keys.
+// Below this many records (or ties) a comparison sort beats building keys.
 constexpr size_t smallCount = 64;
 constexpr size_t nameSize = sizeof(DirectoryEntry::name);
+constexpr size_t wordSize = sizeof(uint64_t);
 
 // Eight name bytes as a number that orders like the bytes do.
 uint64_t OrderedWord(const DirectoryEntry& entry, size_t at)
@@ -26,10 +28,11 @@ uint64_t OrderedWord(const DirectoryEntry& entry, size_t at)
     return word;
 }
 
-// Zero padding makes a comparison of the whole record the byte-wise name order.
-bool NameLess(const DirectoryEntry& a, const DirectoryEntry& b)
+// Whether record a orders before b, both agreeing before byte `at`. Zero padding makes a comparison
+// of the whole record the byte-wise name order.
+bool NameLessFrom(const DirectoryEntry& a, const DirectoryEntry& b, size_t at)
 {
-    for (size_t at = 0; at < nameSize; at += sizeof(uint64_t)) {
+    for (; at < nameSize; at += wordSize) {
         uint64_t wordA = OrderedWord(a, at);
         uint64_t wordB = OrderedWord(b, at);
         if (wordA != wordB) {
@@ -39,109 +42,185 @@ bool NameLess(const DirectoryEntry& a, const DirectoryEntry& b)
     return false;
 }
 
+bool NameLess(const DirectoryEntry& a, const DirectoryEntry& b)
+{
+    return NameLessFrom(a, b, 0);
+}
+
+// Whether every record orders strictly after the one before it under `less`.
+template <typename Less>
+bool InOrder(const DirectoryEntry* entries, size_t count, Less less)
+{
+    for (size_t i = 1; i < count; ++i) {
+        if (!less(entries[i - 1], entries[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 struct KeyedRecord {
     uint64_t key;
     uint32_t index;
 };
 
-// Large listings take wider digits: fewer passes over the keys for a larger table of counts.
-constexpr size_t wideDigitCount = 16384;
-constexpr unsigned narrowDigitBits = 8;
-constexpr unsigned wideDigitBits = 12;
+// Digits are at most this wide; a table of counts of this many bits serves every sort.
+constexpr unsigned widestDigit = 16;
 
-// A stable radix sort of the keys, least significant digit first, over only the bits in which some
-// keys differ: a prefix that every name shares (such as "PROG") costs no pass.
-void SortKeys(KeyedRecord*& keys, KeyedRecord*& spare, size_t count)
+// The digit width for sorting `count` keys that vary in `bits` bits: the fewest passes over the keys
+// once a pass (some 20 steps a key) outweighs the table of counts that each pass clears and sums (some
+// 10 steps an entry).
+unsigned DigitBits(size_t count, unsigned bits)
 {
-    uint64_t first = keys[0].key;
+    unsigned best = widestDigit;
+    size_t bestCost = SIZE_MAX;
+    for (unsigned passes = (bits + widestDigit - 1) / widestDigit; passes <= bits; ++passes) {
+        unsigned digitBits = (bits + passes - 1) / passes;
+        size_t cost = passes * (20 * count + 10 * (size_t{1} << digitBits));
+        if (cost < bestCost) {
+            best = digitBits;
+            bestCost = cost;
+        }
+    }
+    return best;
+}
+
+// Sets the keys to the eight name bytes from `at` of their records; gives the bits in which some
+// of them differ.
+uint64_t SetKeys(KeyedRecord* keys, size_t count, const DirectoryEntry* entries, size_t at)
+{
+    uint64_t first = OrderedWord(entries[keys[0].index], at);
     uint64_t differing = 0;
     for (size_t i = 0; i < count; ++i) {
-        differing |= keys[i].key ^ first;
+        uint64_t key = OrderedWord(entries[keys[i].index], at);
+        keys[i].key = key;
+        differing |= key ^ first;
     }
+    return differing;
+}
+
+// A stable radix sort of the keys, least significant digit first, over only the `differing` bits:
+// a prefix that every name shares (such as "PROG") costs no pass. `counts` holds a table for the
+// widest digit. Gives the array that holds the result, `keys` or `spare`.
+KeyedRecord* SortKeys(KeyedRecord* keys, KeyedRecord* spare, uint32_t* counts, size_t count, uint64_t differing)
+{
     if (differing == 0) {
-        return;
+        return keys;
     }
-    unsigned digitBits = count >= wideDigitCount ? wideDigitBits : narrowDigitBits;
+    unsigned low = static_cast<unsigned>(std::countr_zero(differing));
+    unsigned end = 64 - static_cast<unsigned>(std::countl_zero(differing));
+    unsigned digitBits = DigitBits(count, end - low);
     size_t digitValues = size_t{1} << digitBits;
     uint64_t digitMask = digitValues - 1;
-    unsigned end = 64 - static_cast<unsigned>(std::countl_zero(differing));
-    uint32_t next[size_t{1} << wideDigitBits];
-    for (unsigned shift = static_cast<unsigned>(std::countr_zero(differing)); shift < end; shift += digitBits) {
-        std::fill(next, next + digitValues, 0u);
+    // The loops over every key are unrolled: their own counting and branching cost as much as a
+    // third of a pass.
+    for (unsigned shift = low; shift < end; shift += digitBits) {
+        std::fill(counts, counts + digitValues, 0u);
+#pragma GCC unroll 4
         for (size_t i = 0; i < count; ++i) {
-            ++next[(keys[i].key >> shift) & digitMask];
+            ++counts[(keys[i].key >> shift) & digitMask];
         }
         uint32_t start = 0;
         for (size_t v = 0; v < digitValues; ++v) {
-            uint32_t size = next[v];
-            next[v] = start;
+            uint32_t size = counts[v];
+            counts[v] = start;
             start += size;
         }
+#pragma GCC unroll 4
         for (size_t i = 0; i < count; ++i) {
-            spare[next[(keys[i].key >> shift) & digitMask]++] = keys[i];
+            spare[counts[(keys[i].key >> shift) & digitMask]++] = keys[i];
         }
         std::swap(keys, spare);
     }
+    return keys;
 }
 
-// Names that agree on their first eight bytes are ordered by the rest.
-void SortTies(KeyedRecord* keys, size_t count, const DirectoryEntry* entries)
+// A few keys that agree before byte `at`, by insertion.
+void SortFew(KeyedRecord* keys, size_t count, const DirectoryEntry* entries, size_t at)
 {
-    for (size_t first = 0; first < count;) {
-        size_t last = first + 1;
-        while (last < count && keys[last].key == keys[first].key) {
-            ++last;
+    for (size_t i = 1; i < count; ++i) {
+        KeyedRecord moving = keys[i];
+        size_t to = i;
+        for (; to > 0 && NameLessFrom(entries[moving.index], entries[keys[to - 1].index], at); --to) {
+            keys[to] = keys[to - 1];
         }
-        if (last - first > 1) {
-            std::sort(keys + first, keys + last, [entries](const KeyedRecord& a, const KeyedRecord& b) {
-                return NameLess(entries[a.index], entries[b.index]);
-            });
-        }
-        first = last;
+        keys[to] = moving;
     }
 }
 
-// Puts the records in the order of the sorted keys by following each cycle of the permutation, so
-// that no second copy of the records is needed. A placed key points at its own slot.
-void Permute(DirectoryEntry* entries, KeyedRecord* keys, size_t count)
+// Sorts keys whose records agree before byte `at` by the eight bytes from `at` (their keys, in
+// which `differing` are the bits that vary), then each run of equal keys by what follows: a large
+// run by the next eight bytes the same way, a small one by insertion. `spare` is scratch of `count`
+// keys; gives the array that holds the result.
+KeyedRecord* SortFrom(KeyedRecord* keys, KeyedRecord* spare, uint32_t* counts, size_t count, uint64_t differing,
+                      const DirectoryEntry* entries, size_t at)
 {
-    for (size_t start = 0; start < count; ++start) {
-        if (keys[start].index == start) {
+    KeyedRecord* sorted = SortKeys(keys, spare, counts, count, differing);
+    KeyedRecord* scratch = sorted == keys ? spare : keys;
+    size_t next = at + wordSize;
+    // Records that agree on every byte are the same name.
+    if (next == nameSize) {
+        return sorted;
+    }
+    for (size_t i = 1; i < count; ++i) {
+        if (sorted[i].key != sorted[i - 1].key) {
             continue;
         }
-        DirectoryEntry first = entries[start];
-        size_t at = start;
-        while (keys[at].index != start) {
-            size_t from = keys[at].index;
-            entries[at] = entries[from];
-            keys[at].index = static_cast<uint32_t>(at);
-            at = from;
+        size_t first = i - 1;
+        size_t last = i + 1;
+        while (last < count && sorted[last].key == sorted[first].key) {
+            ++last;
         }
-        entries[at] = first;
-        keys[at].index = static_cast<uint32_t>(at);
+        size_t tied = last - first;
+        if (tied < smallCount) {
+            SortFew(sorted + first, tied, entries, next);
+        } else {
+            uint64_t varying = SetKeys(sorted + first, tied, entries, next);
+            KeyedRecord* run = SortFrom(sorted + first, scratch + first, counts, tied, varying, entries, next);
+            if (run != sorted + first) {
+                std::copy(run, run + tied, sorted + first);
+            }
+        }
+        i = last;
     }
+    return sorted;
 }
 
 } // namespace
 
-void SortByName(DirectoryEntry* entries, size_t count)
+DirectoryEntry* SortByName(DirectoryEntry* entries, size_t count, DirectoryEntry* spare)
 {
-    KeyedRecord* keys = count >= smallCount ? new (std::nothrow) KeyedRecord[count] : nullptr;
-    KeyedRecord* spare = keys != nullptr ? new (std::nothrow) KeyedRecord[count] : nullptr;
-    // Few records, or no memory for the keys: compare the records where they are.
-    if (spare == nullptr) {
+    if (InOrder(entries, count, NameLess)) {
+        return entries;
+    }
+    if (InOrder(entries, count, [](const DirectoryEntry& a, const DirectoryEntry& b) { return NameLess(b, a); })) {
+        std::reverse(entries, entries + count);
+        return entries;
+    }
+    KeyedRecord* keys = spare != nullptr && count >= smallCount ? new (std::nothrow) KeyedRecord[2 * count] : nullptr;
+    uint32_t* counts = keys != nullptr ? new (std::nothrow) uint32_t[size_t{1} << widestDigit] : nullptr;
+    // Few records, no room for a sorted copy, or no memory for the keys: compare the records where they are.
+    if (counts == nullptr) {
         delete[] keys;
         std::sort(entries, entries + count, NameLess);
-        return;
+        return entries;
     }
+    uint64_t first = OrderedWord(entries[0], 0);
+    uint64_t differing = 0;
+#pragma GCC unroll 4
     for (size_t i = 0; i < count; ++i) {
-        keys[i] = {OrderedWord(entries[i], 0), static_cast<uint32_t>(i)};
+        uint64_t key = OrderedWord(entries[i], 0);
+        keys[i] = {key, static_cast<uint32_t>(i)};
+        differing |= key ^ first;
     }
-    SortKeys(keys, spare, count);
-    SortTies(keys, count, entries);
-    delete[] spare;
-    Permute(entries, keys, count);
+    const KeyedRecord* sorted = SortFrom(keys, keys + count, counts, count, differing, entries, 0);
+#pragma GCC unroll 4
+    for (size_t i = 0; i < count; ++i) {
+        spare[i] = entries[sorted[i].index];
+    }
+    delete[] counts;
     delete[] keys;
+    return spare;
 }
 
 } // namespace kivo

@@ -1,4 +1,4 @@
-// Sorts listing records by name, byte by byte, in place.
+// Sorts listing records by name, byte by byte.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,9 @@
 namespace kivo {
 
 // The records must be zero-padded after the name's NUL; equal names keep no particular order.
-void SortByName(DirectoryEntry* entries, size_t count);
+// `spare`, when not null, is room for `count` records apart from them, where a large listing's sort
+// puts the records instead of moving them about in place. Gives the array that holds the sorted
+// records: `entries` or `spare`.
+DirectoryEntry* SortByName(DirectoryEntry* entries, size_t count, DirectoryEntry* spare);
 
 } // namespace kivo

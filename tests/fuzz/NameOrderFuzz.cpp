@@ -1,5 +1,5 @@
 // The listing's name order: the records come out in byte order of their names, and they are the
-// records that went in.
+// records that went in, whether the sort has room for a sorted copy or not.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -58,7 +58,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     std::vector<DirectoryEntry> expected = records;
     std::sort(expected.begin(), expected.end(), ByName);
-    kivo::SortByName(records.data(), records.size());
-    FUZZ_CHECK(std::equal(records.begin(), records.end(), expected.begin(), expected.end(), Same));
+    // With room for a sorted copy, and in place.
+    std::vector<DirectoryEntry> inPlace = records;
+    std::vector<DirectoryEntry> spare(records.size());
+    const DirectoryEntry* sorted = kivo::SortByName(records.data(), records.size(), spare.data());
+    FUZZ_CHECK(sorted == records.data() || sorted == spare.data());
+    FUZZ_CHECK(std::equal(sorted, sorted + records.size(), expected.begin(), expected.end(), Same));
+    FUZZ_CHECK(kivo::SortByName(inPlace.data(), inPlace.size(), nullptr) == inPlace.data());
+    FUZZ_CHECK(std::equal(inPlace.begin(), inPlace.end(), expected.begin(), expected.end(), Same));
     return 0;
 }
