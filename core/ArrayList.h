@@ -129,8 +129,8 @@ private:
     }
 
     // The one place the block grows: the new block holds every share before the old one is released,
-    // which then drops none.
-    void Grow()
+    // which then drops none. Out of line, so that the common append saves no registers for it.
+    [[gnu::noinline]] void Grow()
     {
         capacity = count * 2;
         T* block = AllocateBlock(capacity);
