@@ -8,7 +8,7 @@
 
 namespace System {
 
-class String : public Array<uint32_t> {
+class String final : public Array<uint32_t> {
 public:
     // Copies and ends are the array's own, visible here so that the compiler can inline them.
     String() = default;
