@@ -101,16 +101,25 @@ bool WidenAscii(const unsigned char* bytes, size_t size, uint32_t* codes)
     return seen < 0x80;
 }
 
-// The length of NUL-terminated text. With the vector registers the text is read in aligned groups
-// of 16 bytes, which never reach into a page the text does not touch: the bytes around it that
-// such a group also holds are not looked at, hence no address checks here.
+// The length of NUL-terminated text. With the vector registers the text is read 16 bytes at a time,
+// in groups that never reach into a page the text does not touch: the first from the text itself
+// when the page holds all 16 bytes (names are mostly shorter), then aligned ones. The bytes around
+// the text that a group also holds are not looked at, hence no address checks here.
 #if defined(__SSE2__)
 __attribute__((no_sanitize("address"))) size_t TextLength(const char* text)
 {
+    constexpr uintptr_t smallestPage = 4096;
+    const __m128i zero = _mm_setzero_si128();
     uintptr_t address = reinterpret_cast<uintptr_t>(text);
+    if (address % smallestPage <= smallestPage - sizeof(__m128i)) {
+        __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+        unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(first, zero)));
+        if (ends != 0) {
+            return static_cast<size_t>(std::countr_zero(ends));
+        }
+    }
     unsigned skipped = static_cast<unsigned>(address & 15);
     const auto* group = reinterpret_cast<const __m128i*>(address - skipped);
-    const __m128i zero = _mm_setzero_si128();
     unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(group), zero)));
     ends &= 0xFFFFu << skipped;
     while (ends == 0) {

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "platform/String.h"
 #include "tests/core/CoreTestSupport.h"
 
@@ -118,6 +121,28 @@ TEST(StringTest, OnlyTheTextsOwnBytesCountWhereverItLies)
             }
         }
     }
+}
+
+// Text that ends where its page ends, before a page that cannot be read: measuring it must not read on.
+TEST(StringTest, TextAtTheEndOfItsPageIsReadWithinIt)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    char* second = static_cast<char*>(pages) + page;
+    ASSERT_EQ(mprotect(second, page, PROT_NONE), 0);
+    for (size_t size = 0; size <= 40; ++size) {
+        SCOPED_TRACE(std::to_string(size) + " bytes");
+        char* text = second - size - 1;
+        std::u32string codes;
+        for (size_t k = 0; k < size; ++k) {
+            text[k] = static_cast<char>('a' + k % 26);
+            codes.push_back(static_cast<char32_t>('a' + k % 26));
+        }
+        text[size] = '\0';
+        EXPECT_EQ(Text(String(text, -1)), codes);
+    }
+    munmap(pages, 2 * page);
 }
 
 TEST(StringTest, NullTextIsEmpty)
