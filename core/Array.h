@@ -15,7 +15,14 @@ public:
 
     Array() = default;
 
-    Array(const Array& other) { *this = other; }
+    // Construction is copying into an empty array, written out: there is no earlier share to drop.
+    Array(const Array& other) : pointer(other.pointer), length(other.length), refCount(other.refCount)
+    {
+        TestStorage(pointer, length);
+        if (refCount != nullptr) {
+            ++*refCount;
+        }
+    }
 
     Array& operator=(const Array& other)
     {
@@ -24,10 +31,7 @@ public:
             return *this;
         }
         // The storage test comes before this array lets go of anything: nothing is released before the exit.
-        if (other.pointer == nullptr && other.length > 0) {
-            printf("ERROR: [Array] out of memory\n");
-            exit(1);
-        }
+        TestStorage(other.pointer, other.length);
         int32_t* counter = other.refCount;
         if (counter != nullptr) {
             ++*counter;
@@ -41,7 +45,13 @@ public:
         return *this;
     }
 
-    virtual ~Array() { Unset(); }
+    // Unset without emptying the fields, which end with the array.
+    virtual ~Array()
+    {
+        if (refCount != nullptr && --*refCount <= 0) {
+            ReleaseLast();
+        }
+    }
 
     // Adopts storage allocated in the array form; with manage the array owns it through a new counter.
     void Set(T* storage, int32_t count, bool manage)
@@ -50,10 +60,7 @@ public:
         pointer = storage;
         length = count;
         if (storage == nullptr) {
-            if (count > 0) {
-                printf("ERROR: [Array] out of memory\n");
-                exit(1);
-            }
+            TestStorage(storage, count);
             return;
         }
         if (manage) {
@@ -96,6 +103,15 @@ protected:
         delete[] pointer;
         pointer = nullptr;
         length = 0;
+    }
+
+    // Elements claimed without storage: the storage could not be had.
+    static void TestStorage(const T* storage, int32_t count)
+    {
+        if (storage == nullptr && count > 0) {
+            printf("ERROR: [Array] out of memory\n");
+            exit(1);
+        }
     }
 
     // The one door to every element: storage first, then the range.

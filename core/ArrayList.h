@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <new>
+#include <utility>
 
 #include "core/Object.h"
 #include "core/Pointer.h"
@@ -51,11 +52,10 @@ public:
     int32_t count = 0;
     int32_t capacity = 0;
 
-    // The block's size is a constant here, so that the compiler can lay out its empty elements at once.
     ArrayList()
     {
         capacity = firstCapacity;
-        items = AllocateBlock(firstCapacity);
+        items = AllocateFirstBlock(std::make_integer_sequence<int32_t, firstCapacity>());
     }
 
     String get_TypeName() override { return String("System.Collections.ArrayList", -1); }
@@ -118,9 +118,18 @@ public:
 private:
     static constexpr int32_t firstCapacity = 16;
 
-    static T* AllocateBlock(int32_t size)
+    static T* AllocateBlock(int32_t size) { return Allocated(new (std::nothrow) T[size]); }
+
+    // Every list makes this block, a control's click list for one handler: its empty elements are
+    // written one by one, not in a loop.
+    template <int32_t... Index>
+    static T* AllocateFirstBlock(std::integer_sequence<int32_t, Index...>)
     {
-        T* block = new (std::nothrow) T[size];
+        return Allocated(new (std::nothrow) T[sizeof...(Index)]{((void)Index, T())...});
+    }
+
+    static T* Allocated(T* block)
+    {
         if (block == nullptr) {
             printf("ERROR: [Array] out of memory\n");
             exit(1);
@@ -129,8 +138,8 @@ private:
     }
 
     // The one place the block grows: the new block holds every share before the old one is released,
-    // which then drops none.
-    void Grow()
+    // which then drops none. Out of line, so that the common append saves no registers for it.
+    [[gnu::noinline]] void Grow()
     {
         capacity = count * 2;
         T* block = AllocateBlock(capacity);

@@ -14,11 +14,28 @@ public:
 
     Pointer() = default;
 
-    Pointer(T* object) { *this = object; }
+    // Construction is assignment to an empty handle, written out: there is no earlier share to drop.
+    Pointer(T* object) : pointer(object), refCount(object != nullptr ? &object->refCount : nullptr)
+    {
+        if (refCount != nullptr) {
+            ++*refCount;
+        }
+    }
 
-    Pointer(const Pointer& other) { *this = other; }
+    Pointer(const Pointer& other) : pointer(other.pointer), refCount(other.refCount), manage(other.manage)
+    {
+        if (refCount != nullptr) {
+            ++*refCount;
+        }
+    }
 
-    ~Pointer() { Unset(); }
+    // Unset without emptying the fields, which end with the handle.
+    ~Pointer()
+    {
+        if (refCount != nullptr && --*refCount <= 0) {
+            ReleaseLast();
+        }
+    }
 
     // Shares the object through the counter it carries. That counter is part of the object, so the
     // handle no longer manages one apart: a manage flag kept from an earlier handle would have the

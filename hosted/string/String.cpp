@@ -1,6 +1,7 @@
 // System::String: character codes in shared storage; every change makes fresh storage.
 #include "platform/String.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -35,7 +36,7 @@ Codes CodesOf(const String& string)
 
 // Gives `string` fresh storage of `count` codes and returns it; no storage for none. A count no
 // array length can hold is storage that cannot be had, and so ends on the out-of-memory line.
-uint32_t* AdoptFresh(String& string, int64_t count)
+[[gnu::always_inline]] inline uint32_t* AdoptFresh(String& string, int64_t count)
 {
     if (count <= 0) {
         string.Unset();
@@ -50,39 +51,90 @@ uint32_t* AdoptFresh(String& string, int64_t count)
     return string.pointer;
 }
 
+#if defined(__SSE2__)
+void WidenEight(const unsigned char* bytes, uint32_t* codes, int& high)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes));
+    high |= _mm_movemask_epi8(eight);
+    __m128i halves = _mm_unpacklo_epi8(eight, zero);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(codes), _mm_unpacklo_epi16(halves, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + 4), _mm_unpackhi_epi16(halves, zero));
+}
+
+void WidenFour(const unsigned char* bytes, uint32_t* codes, int& high)
+{
+    const __m128i zero = _mm_setzero_si128();
+    int32_t word;
+    memcpy(&word, bytes, sizeof word);
+    __m128i four = _mm_cvtsi32_si128(word);
+    high |= _mm_movemask_epi8(four);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(codes), _mm_unpacklo_epi16(_mm_unpacklo_epi8(four, zero), zero));
+}
+#endif
+
 // Widens `size` bytes into codes, one each; false when a byte above 127 was among them, which
-// starts or continues a longer UTF-8 sequence. Eight and then four bytes at a time where the
-// processor has the vector registers every x86-64 has.
+// starts or continues a longer UTF-8 sequence. Where the processor has the vector registers every
+// x86-64 has, eight or four bytes go at a time, the last group overlapping the one before it.
 bool WidenAscii(const unsigned char* bytes, size_t size, uint32_t* codes)
 {
-    size_t at = 0;
-    int high = 0;
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    for (; at + 8 <= size; at += 8) {
-        __m128i eight = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + at));
-        high |= _mm_movemask_epi8(eight);
-        __m128i halves = _mm_unpacklo_epi8(eight, zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + at), _mm_unpacklo_epi16(halves, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + at + 4), _mm_unpackhi_epi16(halves, zero));
+    int high = 0;
+    if (size >= 8) {
+        for (size_t at = 0; at + 8 < size; at += 8) {
+            WidenEight(bytes + at, codes + at, high);
+        }
+        WidenEight(bytes + size - 8, codes + size - 8, high);
+        return high == 0;
     }
-    if (at + 4 <= size) {
-        int32_t word;
-        memcpy(&word, bytes + at, sizeof word);
-        __m128i four = _mm_cvtsi32_si128(word);
-        high |= _mm_movemask_epi8(four);
-        __m128i halves = _mm_unpacklo_epi8(four, zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(codes + at), _mm_unpacklo_epi16(halves, zero));
-        at += 4;
+    if (size >= 4) {
+        WidenFour(bytes, codes, high);
+        WidenFour(bytes + size - 4, codes + size - 4, high);
+        return high == 0;
     }
 #endif
     unsigned seen = 0;
-    for (; at < size; ++at) {
+    for (size_t at = 0; at < size; ++at) {
         codes[at] = bytes[at];
         seen |= bytes[at];
     }
-    return high == 0 && seen < 0x80;
+    return seen < 0x80;
 }
+
+// The length of NUL-terminated text. With the vector registers the text is read 16 bytes at a time,
+// in groups that never reach into a page the text does not touch: the first from the text itself
+// when the page holds all 16 bytes (names are mostly shorter), then aligned ones. The bytes around
+// the text that a group also holds are not looked at, hence no address checks here.
+#if defined(__SSE2__)
+__attribute__((no_sanitize("address"))) size_t TextLength(const char* text)
+{
+    constexpr uintptr_t smallestPage = 4096;
+    const __m128i zero = _mm_setzero_si128();
+    uintptr_t address = reinterpret_cast<uintptr_t>(text);
+    if (address % smallestPage <= smallestPage - sizeof(__m128i)) {
+        __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+        unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(first, zero)));
+        if (ends != 0) {
+            return static_cast<size_t>(std::countr_zero(ends));
+        }
+    }
+    unsigned skipped = static_cast<unsigned>(address & 15);
+    const auto* group = reinterpret_cast<const __m128i*>(address - skipped);
+    unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(group), zero)));
+    ends &= 0xFFFFu << skipped;
+    while (ends == 0) {
+        ++group;
+        ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_load_si128(group), zero)));
+    }
+    uintptr_t end = reinterpret_cast<uintptr_t>(group) + static_cast<unsigned>(std::countr_zero(ends));
+    return static_cast<size_t>(end - address);
+}
+#else
+size_t TextLength(const char* text)
+{
+    return strlen(text);
+}
+#endif
 
 String Joined(Codes first, Codes second)
 {
@@ -105,7 +157,7 @@ String::String(const char* text, int32_t length)
     if (text == nullptr || length < -1) {
         return;
     }
-    size_t size = length == -1 ? strlen(text) : static_cast<size_t>(length);
+    size_t size = length == -1 ? TextLength(text) : static_cast<size_t>(length);
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     // Host names are mostly ASCII, where each byte is its own code: the bytes are widened at once and
     // decoded only when one is not. Decoding never gives more codes than bytes, so the storage holds
@@ -154,13 +206,7 @@ bool String::operator==(const String& other) const
     if (mine.count != theirs.count) {
         return false;
     }
-    // Names mostly differ within their first codes, so a plain scan is enough.
-    for (int32_t i = 0; i < mine.count; ++i) {
-        if (mine.data[i] != theirs.data[i]) {
-            return false;
-        }
-    }
-    return true;
+    return SameCodes(mine.data + mine.count, theirs.data + theirs.count, mine.count);
 }
 
 String String::Substring(int32_t start, int32_t count) const

@@ -5,6 +5,18 @@
 #include "hosted/toolkit/ToolkitAccess.h"
 
 namespace kivo {
+namespace {
+
+// The share `from` holds, moved into the handle returned: the list's append takes this call's own
+// share instead of adding one and dropping this one after it.
+Pointer<Control> Handed(Pointer<Control>& from)
+{
+    Pointer<Control> share;
+    System::Collections::HandOver(from, share);
+    return share;
+}
+
+} // namespace
 
 void ControlCollection::Add(Pointer<Control> control)
 {
@@ -15,7 +27,7 @@ void ControlCollection::Add(Pointer<Control> control)
             window->InvalidateControl(*control.pointer);
         }
     }
-    ArrayList::Add(control);
+    ArrayList::Add(Handed(control));
 }
 
 void ControlCollection::RemoveAt(int32_t index)

@@ -70,6 +70,10 @@ TEST(ArrayListTest, GrowthDoublesAndKeepsOrderAndShares)
     std::vector<Pointer<Tracked>> mine;
     Pointer<HandleList> list(new HandleList());
     EXPECT_EQ(list->capacity, 16);
+    for (int32_t slot = 0; slot < 16; ++slot) {
+        EXPECT_EQ(list->items[slot].pointer, nullptr);
+        EXPECT_EQ(list->items[slot].refCount, nullptr);
+    }
     std::vector<int32_t> capacities;
     for (int id = 0; id < 33; ++id) {
         mine.emplace_back(new Tracked(id, &log));

@@ -2,8 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "platform/String.h"
 #include "tests/core/CoreTestSupport.h"
@@ -86,6 +90,59 @@ TEST(StringTest, TextBecomesCodes)
             EXPECT_EQ(string.refCount, nullptr);
         }
     }
+}
+
+// Text is measured and widened in groups of bytes: wherever it starts and however long it is, only
+// its own bytes count, whatever lies around it, and a byte above 127 is seen at every place.
+TEST(StringTest, OnlyTheTextsOwnBytesCountWhereverItLies)
+{
+    alignas(16) char buffer[80];
+    for (size_t start = 0; start < 16; ++start) {
+        for (size_t size = 0; size <= 40; ++size) {
+            SCOPED_TRACE("start " + std::to_string(start) + ", " + std::to_string(size) + " bytes");
+            // NULs before the text would end it early; the bytes after it lead longer sequences, which
+            // would change its codes.
+            memset(buffer, 0, start);
+            memset(buffer + start, 0xC3, sizeof buffer - start);
+            std::u32string codes;
+            for (size_t k = 0; k < size; ++k) {
+                buffer[start + k] = static_cast<char>('A' + k % 26);
+                codes.push_back(static_cast<char32_t>('A' + k % 26));
+            }
+            EXPECT_EQ(Text(String(buffer + start, static_cast<int32_t>(size))), codes);
+            buffer[start + size] = '\0';
+            EXPECT_EQ(Text(String(buffer + start, -1)), codes);
+            for (size_t high = 0; high < size; ++high) {
+                buffer[start + high] = '\xE9';
+                std::u32string withHigh = codes;
+                withHigh[high] = U'\u00E9';
+                ASSERT_EQ(Text(String(buffer + start, -1)), withHigh) << "byte above 127 at " << high;
+                buffer[start + high] = static_cast<char>(codes[high]);
+            }
+        }
+    }
+}
+
+// Text that ends where its page ends, before a page that cannot be read: measuring it must not read on.
+TEST(StringTest, TextAtTheEndOfItsPageIsReadWithinIt)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    void* pages = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    char* second = static_cast<char*>(pages) + page;
+    ASSERT_EQ(mprotect(second, page, PROT_NONE), 0);
+    for (size_t size = 0; size <= 40; ++size) {
+        SCOPED_TRACE(std::to_string(size) + " bytes");
+        char* text = second - size - 1;
+        std::u32string codes;
+        for (size_t k = 0; k < size; ++k) {
+            text[k] = static_cast<char>('a' + k % 26);
+            codes.push_back(static_cast<char32_t>('a' + k % 26));
+        }
+        text[size] = '\0';
+        EXPECT_EQ(Text(String(text, -1)), codes);
+    }
+    munmap(pages, 2 * page);
 }
 
 TEST(StringTest, NullTextIsEmpty)
@@ -185,6 +242,26 @@ TEST(StringTest, EndsWithComparesCodesExactly)
     for (const Case& check : cases) {
         SCOPED_TRACE(std::string(check.text) + " ends with " + check.suffix);
         EXPECT_EQ(String(check.text, -1).EndsWith(String(check.suffix, -1)), check.ends);
+    }
+}
+
+// Codes are compared in groups: a difference in any one code, at any length, is found.
+TEST(StringTest, EndsWithAndEqualitySeeADifferenceInEveryCode)
+{
+    const std::string codes = "ABCDEFGHIJ";
+    for (size_t size = 1; size <= codes.size(); ++size) {
+        std::string tail = codes.substr(0, size);
+        String whole(("XY" + tail).c_str(), -1);
+        String same(tail.c_str(), -1);
+        EXPECT_TRUE(whole.EndsWith(same)) << tail;
+        EXPECT_TRUE(String(tail.c_str(), -1) == same) << tail;
+        for (size_t at = 0; at < size; ++at) {
+            std::string other = tail;
+            other[at] = 'z';
+            String different(other.c_str(), -1);
+            EXPECT_FALSE(whole.EndsWith(different)) << other;
+            EXPECT_FALSE(same == different) << other;
+        }
     }
 }
 
