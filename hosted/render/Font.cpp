@@ -53,28 +53,29 @@ Font* Font::Open(const char* path, int32_t faceIndex, int32_t pixelHeight)
     if (path == nullptr || faceIndex < 0 || pixelHeight < 1 || pixelHeight > Font::kMaxPixelHeight) {
         return nullptr;
     }
+    FaceFile file = MapFaceFile(path);
+    if (file.bytes == nullptr) {
+        return nullptr;
+    }
+    HideUnreadTables(file, faceIndex);
     FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) {
-        return nullptr;
-    }
     FT_Face face = nullptr;
-    if (FT_New_Face(library, path, faceIndex, &face) != 0) {
-        FT_Done_FreeType(library);
-        return nullptr;
-    }
     Font* font = nullptr;
-    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight)) == 0) {
-        font = new (std::nothrow) Font(library, face, pixelHeight);
+    if (FT_Init_FreeType(&library) == 0 &&
+        FT_New_Memory_Face(library, file.bytes, static_cast<FT_Long>(file.size), faceIndex, &face) == 0 &&
+        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight)) == 0) {
+        font = new (std::nothrow) Font(library, face, file, pixelHeight);
     }
     if (font == nullptr) {
         FT_Done_Face(face);
         FT_Done_FreeType(library);
+        UnmapFaceFile(file);
     }
     return font;
 }
 
-Font::Font(FT_LibraryRec_* library, FT_FaceRec_* face, int32_t pixelHeight)
-    : library_(library), face_(face), pixelHeight_(pixelHeight)
+Font::Font(FT_LibraryRec_* library, FT_FaceRec_* face, FaceFile file, int32_t pixelHeight)
+    : library_(library), face_(face), file_(file), pixelHeight_(pixelHeight)
 {
     const FT_Size_Metrics& metrics = face_->size->metrics;
     ascender_ = std::max(CeilPixels(metrics.ascender), 0);
@@ -95,6 +96,7 @@ Font::~Font()
 {
     FT_Done_Face(face_);
     FT_Done_FreeType(library_);
+    UnmapFaceFile(file_);
 }
 
 const Glyph* Font::GlyphFor(uint32_t code) const

@@ -1,0 +1,108 @@
+// Mapping a font file and hiding the tables that opening a face would read for nothing.
+#include "hosted/render/FaceFile.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kivo {
+namespace {
+
+// The kerning pairs (drawing does not kern) and the names (nothing shows them).
+constexpr uint32_t kUnreadTags[] = {0x6B65726E, 0x6E616D65};
+// The first letter becomes one no tag starts with; the other three keep hidden tables apart.
+constexpr uint32_t kHiddenMark = 0x7E000000;
+
+constexpr uint32_t kCollectionTag = 0x74746366;
+constexpr size_t kDirectoryHeader = 12;
+constexpr size_t kTableRecord = 16;
+
+uint32_t Read32(const uint8_t* at)
+{
+    return uint32_t{at[0]} << 24 | uint32_t{at[1]} << 16 | uint32_t{at[2]} << 8 | at[3];
+}
+
+void Write32(uint8_t* at, uint32_t value)
+{
+    at[0] = static_cast<uint8_t>(value >> 24);
+    at[1] = static_cast<uint8_t>(value >> 16);
+    at[2] = static_cast<uint8_t>(value >> 8);
+    at[3] = static_cast<uint8_t>(value);
+}
+
+// Where face `faceIndex`'s table directory starts; `file.size` when there is none. The index's upper
+// half names an instance of a variable face, which shares the directory.
+size_t DirectoryOf(FaceFile file, int32_t faceIndex)
+{
+    if (file.size < kDirectoryHeader || faceIndex < 0) {
+        return file.size;
+    }
+    faceIndex &= 0xFFFF;
+    if (Read32(file.bytes) != kCollectionTag) {
+        return faceIndex == 0 ? 0 : file.size;
+    }
+    uint32_t faces = Read32(file.bytes + 8);
+    size_t entry = kDirectoryHeader + 4 * static_cast<size_t>(faceIndex);
+    if (static_cast<uint32_t>(faceIndex) >= faces || entry + 4 > file.size) {
+        return file.size;
+    }
+    return Read32(file.bytes + entry);
+}
+
+bool IsUnread(uint32_t tag)
+{
+    for (uint32_t unread : kUnreadTags) {
+        if (tag == unread) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+FaceFile MapFaceFile(const char* path)
+{
+    int descriptor = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (descriptor < 0) {
+        return FaceFile{};
+    }
+    struct stat status;
+    FaceFile file;
+    if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        size_t size = static_cast<size_t>(status.st_size);
+        void* bytes = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, descriptor, 0);
+        if (bytes != MAP_FAILED) {
+            file = FaceFile{static_cast<uint8_t*>(bytes), size};
+        }
+    }
+    close(descriptor);
+    return file;
+}
+
+void UnmapFaceFile(FaceFile file)
+{
+    if (file.bytes != nullptr) {
+        munmap(file.bytes, file.size);
+    }
+}
+
+void HideUnreadTables(FaceFile file, int32_t faceIndex)
+{
+    size_t directory = DirectoryOf(file, faceIndex);
+    if (directory >= file.size || file.size - directory < kDirectoryHeader) {
+        return;
+    }
+    size_t tables = uint32_t{file.bytes[directory + 4]} << 8 | file.bytes[directory + 5];
+    size_t room = (file.size - directory - kDirectoryHeader) / kTableRecord;
+    for (size_t i = 0; i < tables && i < room; ++i) {
+        uint8_t* record = file.bytes + directory + kDirectoryHeader + i * kTableRecord;
+        uint32_t tag = Read32(record);
+        if (IsUnread(tag)) {
+            Write32(record, kHiddenMark | (tag & 0x00FFFFFF));
+        }
+    }
+}
+
+} // namespace kivo
