@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace kivo {
 namespace {
 
@@ -15,8 +17,15 @@ constexpr uint32_t kUnreadTags[] = {0x6B65726E, 0x6E616D65};
 constexpr uint32_t kHiddenMark = 0x7E000000;
 
 constexpr uint32_t kCollectionTag = 0x74746366;
+constexpr uint32_t kCharacterMapTag = 0x636D6170;
+constexpr size_t kMapRecord = 8;
 constexpr size_t kDirectoryHeader = 12;
 constexpr size_t kTableRecord = 16;
+
+uint32_t Read16(const uint8_t* at)
+{
+    return uint32_t{at[0]} << 8 | at[1];
+}
 
 uint32_t Read32(const uint8_t* at)
 {
@@ -60,6 +69,59 @@ bool IsUnread(uint32_t tag)
     return false;
 }
 
+// Calls visit(record) for each record of face `faceIndex`'s table directory that the file holds.
+template <typename Visit>
+void EachTable(FaceFile file, int32_t faceIndex, Visit visit)
+{
+    size_t directory = DirectoryOf(file, faceIndex);
+    if (directory >= file.size || file.size - directory < kDirectoryHeader) {
+        return;
+    }
+    size_t tables = Read16(file.bytes + directory + 4);
+    size_t room = (file.size - directory - kDirectoryHeader) / kTableRecord;
+    for (size_t i = 0; i < tables && i < room; ++i) {
+        visit(file.bytes + directory + kDirectoryHeader + i * kTableRecord);
+    }
+}
+
+// The map FreeType looks characters up in: the last for all of Unicode, else the last for its basic
+// plane; -1 when there is none.
+int32_t UnicodeMapOf(const uint8_t* records, size_t count)
+{
+    int32_t whole = -1;
+    int32_t basic = -1;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t platform = Read16(records + i * kMapRecord);
+        uint32_t encoding = Read16(records + i * kMapRecord + 2);
+        if ((platform == 3 && encoding == 10) || (platform == 0 && encoding == 4)) {
+            whole = static_cast<int32_t>(i);
+        } else if ((platform == 3 && encoding == 1) || (platform == 0 && encoding <= 3)) {
+            basic = static_cast<int32_t>(i);
+        }
+    }
+    return whole >= 0 ? whole : basic;
+}
+
+bool KeepUnicodeMap(FaceFile file, size_t offset, size_t length)
+{
+    if (offset > file.size || std::min(length, file.size - offset) < 4) {
+        return false;
+    }
+    uint8_t* map = file.bytes + offset;
+    size_t count = Read16(map + 2);
+    if (count < 2 || count > (std::min(length, file.size - offset) - 4) / kMapRecord) {
+        return false;
+    }
+    int32_t chosen = UnicodeMapOf(map + 4, count);
+    if (chosen < 0) {
+        return false;
+    }
+    std::swap_ranges(map + 4, map + 4 + kMapRecord, map + 4 + static_cast<size_t>(chosen) * kMapRecord);
+    map[2] = 0;
+    map[3] = 1;
+    return true;
+}
+
 } // namespace
 
 FaceFile MapFaceFile(const char* path)
@@ -90,19 +152,23 @@ void UnmapFaceFile(FaceFile file)
 
 void HideUnreadTables(FaceFile file, int32_t faceIndex)
 {
-    size_t directory = DirectoryOf(file, faceIndex);
-    if (directory >= file.size || file.size - directory < kDirectoryHeader) {
-        return;
-    }
-    size_t tables = uint32_t{file.bytes[directory + 4]} << 8 | file.bytes[directory + 5];
-    size_t room = (file.size - directory - kDirectoryHeader) / kTableRecord;
-    for (size_t i = 0; i < tables && i < room; ++i) {
-        uint8_t* record = file.bytes + directory + kDirectoryHeader + i * kTableRecord;
+    EachTable(file, faceIndex, [](uint8_t* record) {
         uint32_t tag = Read32(record);
         if (IsUnread(tag)) {
             Write32(record, kHiddenMark | (tag & 0x00FFFFFF));
         }
-    }
+    });
+}
+
+bool KeepUnicodeMapOnly(FaceFile file, int32_t faceIndex)
+{
+    bool kept = false;
+    EachTable(file, faceIndex, [file, &kept](uint8_t* record) {
+        if (Read32(record) == kCharacterMapTag) {
+            kept = KeepUnicodeMap(file, Read32(record + 8), Read32(record + 12)) || kept;
+        }
+    });
+    return kept;
 }
 
 } // namespace kivo

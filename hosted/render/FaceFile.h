@@ -22,4 +22,9 @@ void UnmapFaceFile(FaceFile file);
 // face opens. Anything that is not a table directory is left as it is.
 void HideUnreadTables(FaceFile file, int32_t faceIndex);
 
+// Leaves in face `faceIndex`'s character map table only the map FreeType would look characters up
+// in, since it checks every map in full when the face opens; true when others were left out. Should
+// FreeType turn that one down, the face is opened again from the file as it is.
+bool KeepUnicodeMapOnly(FaceFile file, int32_t faceIndex);
+
 } // namespace kivo

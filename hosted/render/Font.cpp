@@ -46,6 +46,34 @@ void CopyCoverage(const FT_Bitmap& bitmap, uint8_t* coverage)
     }
 }
 
+// The face of `path` at that height from a fresh mapping, which it reads from until it is done; null
+// when FreeType cannot use it.
+FT_Face OpenFace(FT_Library library, const char* path, int32_t faceIndex, int32_t pixelHeight, bool oneMap,
+                 FaceFile& file)
+{
+    file = MapFaceFile(path);
+    if (file.bytes == nullptr) {
+        return nullptr;
+    }
+    HideUnreadTables(file, faceIndex);
+    bool trimmed = oneMap && KeepUnicodeMapOnly(file, faceIndex);
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, file.bytes, static_cast<FT_Long>(file.size), faceIndex, &face) == 0) {
+        if (trimmed && face->charmap == nullptr) {
+            FT_Done_Face(face);
+            UnmapFaceFile(file);
+            return OpenFace(library, path, faceIndex, pixelHeight, false, file);
+        }
+        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight)) == 0) {
+            return face;
+        }
+        FT_Done_Face(face);
+    }
+    UnmapFaceFile(file);
+    file = FaceFile{};
+    return nullptr;
+}
+
 } // namespace
 
 Font* Font::Open(const char* path, int32_t faceIndex, int32_t pixelHeight)
@@ -53,23 +81,17 @@ Font* Font::Open(const char* path, int32_t faceIndex, int32_t pixelHeight)
     if (path == nullptr || faceIndex < 0 || pixelHeight < 1 || pixelHeight > Font::kMaxPixelHeight) {
         return nullptr;
     }
-    FaceFile file = MapFaceFile(path);
-    if (file.bytes == nullptr) {
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) {
         return nullptr;
     }
-    HideUnreadTables(file, faceIndex);
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
-    Font* font = nullptr;
-    if (FT_Init_FreeType(&library) == 0 &&
-        FT_New_Memory_Face(library, file.bytes, static_cast<FT_Long>(file.size), faceIndex, &face) == 0 &&
-        FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight)) == 0) {
-        font = new (std::nothrow) Font(library, face, file, pixelHeight);
-    }
+    FaceFile file;
+    FT_Face face = OpenFace(library, path, faceIndex, pixelHeight, true, file);
+    Font* font = face != nullptr ? new (std::nothrow) Font(library, face, file, pixelHeight) : nullptr;
     if (font == nullptr) {
         FT_Done_Face(face);
-        FT_Done_FreeType(library);
         UnmapFaceFile(file);
+        FT_Done_FreeType(library);
     }
     return font;
 }
