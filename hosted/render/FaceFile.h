@@ -24,7 +24,7 @@ void HideUnreadTables(FaceFile file, int32_t faceIndex);
 
 // Leaves in face `faceIndex`'s character map table only the map FreeType would look characters up
 // in, since it checks every map in full when the face opens; true when others were left out. Should
-// FreeType turn that one down, the face is opened again from the file as it is.
+// FreeType turn that one down, the caller opens the face again with all of them.
 bool KeepUnicodeMapOnly(FaceFile file, int32_t faceIndex);
 
 } // namespace kivo

@@ -3,6 +3,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cstring>
@@ -59,7 +60,9 @@ FT_Face OpenFace(FT_Library library, const char* path, int32_t faceIndex, int32_
     bool trimmed = oneMap && KeepUnicodeMapOnly(file, faceIndex);
     FT_Face face = nullptr;
     if (FT_New_Memory_Face(library, file.bytes, static_cast<FT_Long>(file.size), faceIndex, &face) == 0) {
-        if (trimmed && face->charmap == nullptr) {
+        // Without a map it takes, FreeType makes one up from the glyphs' names, which is no map at
+        // all for many faces.
+        if (trimmed && (face->charmap == nullptr || FT_Get_CMap_Format(face->charmap) < 0)) {
             FT_Done_Face(face);
             UnmapFaceFile(file);
             return OpenFace(library, path, faceIndex, pixelHeight, false, file);
