@@ -1,6 +1,7 @@
 // A top-level window: its frame, its children, its window's life and its painting.
 #include "platform/Form.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -133,7 +134,7 @@ void Form::OnDeactivate(Pointer<EventArgs>) { }
 
 void Form::set_Opacity(double value)
 {
-    opacity_ = std::isnan(value) ? 1.0 : std::fmin(1.0, std::fmax(0.0, value));
+    opacity_ = std::isnan(value) ? 1.0 : std::clamp(value, 0.0, 1.0);
 }
 
 double Form::get_Opacity()
