@@ -152,7 +152,7 @@ SimpleGlyphResult ReadAxis(Reader& in, Contours& contours, uint8_t shortBit, uin
 
 SimpleGlyphResult ReadContours(Reader in, int32_t contourCount, Contours& contours)
 {
-    if (!in.Has(2 * size_t(contourCount) + 2)) {
+    if (!in.Has(2 * static_cast<size_t>(contourCount) + 2)) {
         return SimpleGlyphResult::NotSimple;
     }
     contours.contourCount = contourCount;
@@ -189,6 +189,10 @@ SimpleGlyphResult ReadContours(Reader in, int32_t contourCount, Contours& contou
     if (result == SimpleGlyphResult::Drawn) {
         result = ReadAxis(in, contours, kShortY, kSameOrPositiveY, false);
     }
+    if (result != SimpleGlyphResult::Drawn) {
+        return result;
+    }
+    // What is left of a flag is whether its point lies on the curve.
     for (int32_t i = 0; i < contours.pointCount; ++i) {
         contours.tags[i] = static_cast<char>(contours.tags[i] & kOnCurve);
     }
