@@ -11,8 +11,9 @@
 namespace kivo {
 namespace {
 
-// The kerning pairs (drawing does not kern) and the names (nothing shows them).
-constexpr uint32_t kUnreadTags[] = {0x6B65726E, 0x6E616D65};
+// The kerning pairs: drawing does not kern. The names stay, though nothing shows them: FreeType
+// knows by its family name a face that cannot do without its hinting.
+constexpr uint32_t kKerningTag = 0x6B65726E;
 // The first letter becomes one no tag starts with; the other three keep hidden tables apart.
 constexpr uint32_t kHiddenMark = 0x7E000000;
 
@@ -57,16 +58,6 @@ size_t DirectoryOf(FaceFile file, int32_t faceIndex)
         return file.size;
     }
     return Read32(file.bytes + entry);
-}
-
-bool IsUnread(uint32_t tag)
-{
-    for (uint32_t unread : kUnreadTags) {
-        if (tag == unread) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // Calls visit(record) for each record of face `faceIndex`'s table directory that the file holds.
@@ -154,7 +145,7 @@ void HideUnreadTables(FaceFile file, int32_t faceIndex)
 {
     EachTable(file, faceIndex, [](uint8_t* record) {
         uint32_t tag = Read32(record);
-        if (IsUnread(tag)) {
+        if (tag == kKerningTag) {
             Write32(record, kHiddenMark | (tag & 0x00FFFFFF));
         }
     });

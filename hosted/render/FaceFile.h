@@ -23,9 +23,9 @@ struct TableBytes {
 FaceFile MapFaceFile(const char* path);
 void UnmapFaceFile(FaceFile file);
 
-// Renames, in the table directory of face `faceIndex`, the tables that text drawn unhinted and
-// unkerned never needs: FreeType would otherwise check every kerning pair and read every name when the
-// face opens. Anything that is not a table directory is left as it is.
+// Renames, in the table directory of face `faceIndex`, the tables that text drawn unkerned never
+// needs: FreeType would otherwise check every kerning pair when the face opens. Anything that is not a
+// table directory is left as it is.
 void HideUnreadTables(FaceFile file, int32_t faceIndex);
 
 // Leaves in face `faceIndex`'s character map table only the map FreeType would look characters up

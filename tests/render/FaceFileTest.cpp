@@ -46,7 +46,7 @@ std::vector<std::string> TagsOf(const FaceFile& file, size_t directory, size_t c
     return tags;
 }
 
-TEST(FaceFileTest, KerningAndNamesAreHiddenInTheMappingAndTheFileStaysAsItWas)
+TEST(FaceFileTest, KerningIsHiddenInTheMappingAndTheFileStaysAsItWas)
 {
     TempDir dir;
     std::string content = Directory({"head", "kern", "name", "glyf", "kerx"}, 5);
@@ -55,7 +55,7 @@ TEST(FaceFileTest, KerningAndNamesAreHiddenInTheMappingAndTheFileStaysAsItWas)
     ASSERT_NE(file.bytes, nullptr);
     ASSERT_EQ(file.size, content.size());
     HideUnreadTables(file, 0);
-    EXPECT_EQ(TagsOf(file, 0, 5), (std::vector<std::string>{"head", "~ern", "~ame", "glyf", "kerx"}));
+    EXPECT_EQ(TagsOf(file, 0, 5), (std::vector<std::string>{"head", "~ern", "name", "glyf", "kerx"}));
     UnmapFaceFile(file);
     EXPECT_EQ(ReadFile(path), content);
 }
@@ -63,9 +63,9 @@ TEST(FaceFileTest, KerningAndNamesAreHiddenInTheMappingAndTheFileStaysAsItWas)
 TEST(FaceFileTest, OnlyTheChosenFaceOfACollectionAndOnlyWhatTheFileHoldsIsTouched)
 {
     TempDir dir;
-    std::string first = Directory({"kern", "name"}, 2);
+    std::string first = Directory({"kern", "glyf"}, 2);
     // Claims more tables than the file has room for.
-    std::string second = Directory({"name", "kern"}, 40);
+    std::string second = Directory({"glyf", "kern"}, 40);
     std::string content = "ttcf";
     Put32(content, 0x00010000);
     Put32(content, 2);
@@ -80,12 +80,12 @@ TEST(FaceFileTest, OnlyTheChosenFaceOfACollectionAndOnlyWhatTheFileHoldsIsTouche
         std::vector<std::string> second;
     };
     const Case cases[] = {
-        {0, {"~ern", "~ame"}, {"name", "kern"}},
-        {1, {"kern", "name"}, {"~ame", "~ern"}},
+        {0, {"~ern", "glyf"}, {"glyf", "kern"}},
+        {1, {"kern", "glyf"}, {"glyf", "~ern"}},
         // An instance of the second face shares its directory.
-        {1 | (3 << 16), {"kern", "name"}, {"~ame", "~ern"}},
-        {2, {"kern", "name"}, {"name", "kern"}},
-        {-1, {"kern", "name"}, {"name", "kern"}},
+        {1 | (3 << 16), {"kern", "glyf"}, {"glyf", "~ern"}},
+        {2, {"kern", "glyf"}, {"glyf", "kern"}},
+        {-1, {"kern", "glyf"}, {"glyf", "kern"}},
     };
     for (const Case& c : cases) {
         FaceFile file = MapFaceFile(path.c_str());
