@@ -151,19 +151,6 @@ void HideUnreadTables(FaceFile file, int32_t faceIndex)
     });
 }
 
-TableBytes FindTable(FaceFile file, int32_t faceIndex, uint32_t tag)
-{
-    TableBytes table;
-    EachTable(file, faceIndex, [file, tag, &table](uint8_t* record) {
-        size_t offset = Read32(record + 8);
-        size_t length = Read32(record + 12);
-        if (table.bytes == nullptr && Read32(record) == tag && offset <= file.size && length <= file.size - offset) {
-            table = TableBytes{file.bytes + offset, length};
-        }
-    });
-    return table;
-}
-
 bool KeepUnicodeMapOnly(FaceFile file, int32_t faceIndex)
 {
     bool kept = false;

@@ -12,12 +12,6 @@ struct FaceFile {
     size_t size = 0;
 };
 
-// A table's bytes within the file.
-struct TableBytes {
-    const uint8_t* bytes = nullptr;
-    size_t size = 0;
-};
-
 // The regular file at `path`, mapped so that only the pages written to are copied; empty when it is
 // no such file or cannot be mapped.
 FaceFile MapFaceFile(const char* path);
@@ -32,8 +26,5 @@ void HideUnreadTables(FaceFile file, int32_t faceIndex);
 // in, since it checks every map in full when the face opens; true when others were left out. Should
 // FreeType turn that one down, the caller opens the face again with all of them.
 bool KeepUnicodeMapOnly(FaceFile file, int32_t faceIndex);
-
-// Table `tag` of face `faceIndex`; empty when the face has none that lies within the file.
-TableBytes FindTable(FaceFile file, int32_t faceIndex, uint32_t tag);
 
 } // namespace kivo

@@ -90,7 +90,7 @@ Font* Font::Open(const char* path, int32_t faceIndex, int32_t pixelHeight)
     }
     FaceFile file;
     FT_Face face = OpenFace(library, path, faceIndex, pixelHeight, true, file);
-    Font* font = face != nullptr ? new (std::nothrow) Font(library, face, file, faceIndex, pixelHeight) : nullptr;
+    Font* font = face != nullptr ? new (std::nothrow) Font(library, face, file, pixelHeight) : nullptr;
     if (font == nullptr) {
         FT_Done_Face(face);
         UnmapFaceFile(file);
@@ -99,12 +99,9 @@ Font* Font::Open(const char* path, int32_t faceIndex, int32_t pixelHeight)
     return font;
 }
 
-Font::Font(FT_LibraryRec_* library, FT_FaceRec_* face, FaceFile file, int32_t faceIndex, int32_t pixelHeight)
+Font::Font(FT_LibraryRec_* library, FT_FaceRec_* face, FaceFile file, int32_t pixelHeight)
     : library_(library), face_(face), file_(file), pixelHeight_(pixelHeight)
 {
-    // A tricky face needs its hinting, and a face with bitmaps of its own may have one for this size.
-    readsSimpleGlyphs_ =
-        !FT_IS_TRICKY(face_) && !FT_HAS_FIXED_SIZES(face_) && FindSimpleGlyphs(file_, faceIndex, simple_);
     const FT_Size_Metrics& metrics = face_->size->metrics;
     ascender_ = std::max(CeilPixels(metrics.ascender), 0);
     descender_ = std::max(CeilPixels(-metrics.descender), 0);
@@ -150,18 +147,6 @@ bool Font::Render(uint32_t code, Glyph& glyph) const
 {
     glyph.code = code;
     FT_UInt index = FT_Get_Char_Index(face_, code);
-    if (readsSimpleGlyphs_) {
-        const FT_Size_Metrics& metrics = face_->size->metrics;
-        GlyphScale scale{metrics.x_scale, metrics.y_scale, metrics.y_ppem};
-        switch (DrawSimpleGlyph(library_, simple_, index, scale, pixelHeight_ * 8, glyph)) {
-        case SimpleGlyphResult::Drawn:
-            return true;
-        case SimpleGlyphResult::OutOfMemory:
-            return false;
-        case SimpleGlyphResult::NotSimple:
-            break;
-        }
-    }
     if (FT_Load_Glyph(face_, index, kLoadFlags) != 0) {
         return true;
     }
