@@ -34,9 +34,25 @@ void EachRow(uint32_t* pixels, Rect area, Rect clip, Edges edges, Paint paint)
     }
 }
 
+// Eight pixels a step: the plain loop stays one pixel a store at this optimisation level, and the
+// C library's memset clears with a string instruction that costs a step a byte under instruction
+// counters. Filling is the bulk of a first frame.
+void FillRow(uint32_t* row, int64_t count, Argb color)
+{
+    uint32_t block[8];
+    std::fill_n(block, 8, color);
+    int64_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        std::memcpy(row + i, block, sizeof block);
+    }
+    for (; i < count; ++i) {
+        row[i] = color;
+    }
+}
+
 void FillEdges(uint32_t* pixels, Rect area, Rect clip, Edges edges, Argb color)
 {
-    EachRow(pixels, area, clip, edges, [color](uint32_t* row, int64_t count) { std::fill_n(row, count, color); });
+    EachRow(pixels, area, clip, edges, [color](uint32_t* row, int64_t count) { FillRow(row, count, color); });
 }
 
 } // namespace
@@ -58,7 +74,7 @@ bool Canvas::Reset(Rect area)
     Rect wanted{area.x, area.y, static_cast<int32_t>(width), static_cast<int32_t>(height)};
     int64_t held = int64_t{area_.width} * area_.height;
     if (fits && count > 0 && count == held && pixels_ != nullptr) {
-        std::memset(pixels_, 0, static_cast<size_t>(count) * sizeof(uint32_t));
+        FillRow(pixels_, count, 0);
         area_ = wanted;
         clip_ = wanted;
         return true;
@@ -71,10 +87,11 @@ bool Canvas::Reset(Rect area)
         return false;
     }
     if (count > 0) {
-        pixels_ = static_cast<uint32_t*>(std::calloc(static_cast<size_t>(count), sizeof(uint32_t)));
+        pixels_ = static_cast<uint32_t*>(std::malloc(static_cast<size_t>(count) * sizeof(uint32_t)));
         if (pixels_ == nullptr) {
             return false;
         }
+        FillRow(pixels_, count, 0);
     }
     area_ = wanted;
     clip_ = wanted;

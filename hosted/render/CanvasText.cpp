@@ -6,6 +6,16 @@
 namespace kivo {
 namespace {
 
+// Opaque ink (the usual case) takes the coverage as it is; Div255(255 * c) is c.
+template <bool Opaque>
+void BlendRow(uint32_t* row, const uint8_t* coverage, int64_t columns, Argb color)
+{
+    uint32_t alpha = color >> 24;
+    for (int64_t i = 0; i < columns; ++i) {
+        row[i] = Over(row[i], color, Opaque ? coverage[i] : Div255(alpha * coverage[i]));
+    }
+}
+
 void DrawGlyph(uint32_t* pixels, Rect area, Edges clip, const Glyph& glyph, int64_t penX, int64_t baseline,
                Argb color)
 {
@@ -15,13 +25,15 @@ void DrawGlyph(uint32_t* pixels, Rect area, Edges clip, const Glyph& glyph, int6
     if (glyph.coverage == nullptr || visible.Empty()) {
         return;
     }
-    uint32_t alpha = color >> 24;
+    bool opaque = (color >> 24) == 255;
     int64_t columns = visible.right - visible.left;
     for (int64_t y = visible.top; y < visible.bottom; ++y) {
         const uint8_t* coverage = glyph.coverage.get() + (y - top) * glyph.width + (visible.left - left);
         uint32_t* row = pixels + (y - area.y) * int64_t{area.width} + (visible.left - area.x);
-        for (int64_t i = 0; i < columns; ++i) {
-            row[i] = Over(row[i], color, Div255(alpha * coverage[i]));
+        if (opaque) {
+            BlendRow<true>(row, coverage, columns, color);
+        } else {
+            BlendRow<false>(row, coverage, columns, color);
         }
     }
 }

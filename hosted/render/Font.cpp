@@ -3,6 +3,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
 #include <cstring>
@@ -46,6 +47,36 @@ void CopyCoverage(const FT_Bitmap& bitmap, uint8_t* coverage)
     }
 }
 
+// The face of `path` at that height from a fresh mapping, which it reads from until it is done; null
+// when FreeType cannot use it.
+FT_Face OpenFace(FT_Library library, const char* path, int32_t faceIndex, int32_t pixelHeight, bool oneMap,
+                 FaceFile& file)
+{
+    file = MapFaceFile(path);
+    if (file.bytes == nullptr) {
+        return nullptr;
+    }
+    HideUnreadTables(file, faceIndex);
+    bool trimmed = oneMap && KeepUnicodeMapOnly(file, faceIndex);
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, file.bytes, static_cast<FT_Long>(file.size), faceIndex, &face) == 0) {
+        // Without a map it takes, FreeType makes one up from the glyphs' names, which is no map at
+        // all for many faces.
+        if (trimmed && (face->charmap == nullptr || FT_Get_CMap_Format(face->charmap) < 0)) {
+            FT_Done_Face(face);
+            UnmapFaceFile(file);
+            return OpenFace(library, path, faceIndex, pixelHeight, false, file);
+        }
+        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight)) == 0) {
+            return face;
+        }
+        FT_Done_Face(face);
+    }
+    UnmapFaceFile(file);
+    file = FaceFile{};
+    return nullptr;
+}
+
 } // namespace
 
 Font* Font::Open(const char* path, int32_t faceIndex, int32_t pixelHeight)
@@ -57,24 +88,19 @@ Font* Font::Open(const char* path, int32_t faceIndex, int32_t pixelHeight)
     if (FT_Init_FreeType(&library) != 0) {
         return nullptr;
     }
-    FT_Face face = nullptr;
-    if (FT_New_Face(library, path, faceIndex, &face) != 0) {
-        FT_Done_FreeType(library);
-        return nullptr;
-    }
-    Font* font = nullptr;
-    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight)) == 0) {
-        font = new (std::nothrow) Font(library, face, pixelHeight);
-    }
+    FaceFile file;
+    FT_Face face = OpenFace(library, path, faceIndex, pixelHeight, true, file);
+    Font* font = face != nullptr ? new (std::nothrow) Font(library, face, file, pixelHeight) : nullptr;
     if (font == nullptr) {
         FT_Done_Face(face);
+        UnmapFaceFile(file);
         FT_Done_FreeType(library);
     }
     return font;
 }
 
-Font::Font(FT_LibraryRec_* library, FT_FaceRec_* face, int32_t pixelHeight)
-    : library_(library), face_(face), pixelHeight_(pixelHeight)
+Font::Font(FT_LibraryRec_* library, FT_FaceRec_* face, FaceFile file, int32_t pixelHeight)
+    : library_(library), face_(face), file_(file), pixelHeight_(pixelHeight)
 {
     const FT_Size_Metrics& metrics = face_->size->metrics;
     ascender_ = std::max(CeilPixels(metrics.ascender), 0);
@@ -95,6 +121,7 @@ Font::~Font()
 {
     FT_Done_Face(face_);
     FT_Done_FreeType(library_);
+    UnmapFaceFile(file_);
 }
 
 const Glyph* Font::GlyphFor(uint32_t code) const

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "hosted/render/Canvas.h"
+#include "hosted/render/FaceFile.h"
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
@@ -48,11 +49,13 @@ private:
     // Direct-mapped by code: Latin-1 never collides, and memory stays bounded whatever is drawn.
     static constexpr uint32_t kCacheSlots = 256;
 
-    Font(FT_LibraryRec_* library, FT_FaceRec_* face, int32_t pixelHeight);
+    Font(FT_LibraryRec_* library, FT_FaceRec_* face, FaceFile file, int32_t pixelHeight);
     bool Render(uint32_t code, Glyph& glyph) const;
 
     FT_LibraryRec_* library_;
     FT_FaceRec_* face_;
+    // The face reads its tables from here until it is done.
+    FaceFile file_;
     int32_t pixelHeight_;
     int32_t ascender_ = 0;
     int32_t descender_ = 0;

@@ -51,14 +51,16 @@ inline Argb Over(Argb under, Argb color, uint32_t alpha)
     }
     uint32_t underAlpha = under >> 24;
     uint32_t keep = 255 - alpha;
-    Argb result = 0;
     if (underAlpha == 255) {
-        for (int shift = 0; shift < 24; shift += 8) {
-            uint32_t mixed = Div255(((color >> shift) & 0xFF) * alpha + ((under >> shift) & 0xFF) * keep);
-            result |= mixed << shift;
-        }
-        return result | 0xFF000000u;
+        // Div255 of each channel, red and blue side by side in 16-bit lanes that cannot carry into
+        // each other (every sum stays below 65,536).
+        uint32_t redBlue = (color & 0xFF00FFu) * alpha + (under & 0xFF00FFu) * keep + 0x800080u;
+        uint32_t green = (color & 0xFF00u) * alpha + (under & 0xFF00u) * keep + 0x8000u;
+        redBlue = ((redBlue + ((redBlue >> 8) & 0xFF00FFu)) >> 8) & 0xFF00FFu;
+        green = ((green + ((green >> 8) & 0xFF00u)) >> 8) & 0xFF00u;
+        return redBlue | green | 0xFF000000u;
     }
+    Argb result = 0;
     // Non-premultiplied over: weigh each channel by its alpha and divide by the alpha that results.
     uint32_t underWeight = underAlpha * keep;
     uint32_t outWeight = alpha * 255 + underWeight;

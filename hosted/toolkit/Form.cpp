@@ -1,6 +1,7 @@
 // A top-level window: its frame, its children, its window's life and its painting.
 #include "platform/Form.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -99,15 +100,20 @@ void Form::OnPaint()
     if (span.right <= span.left || children == nullptr) {
         return;
     }
-    // Children outside the part drawn again cost a bounds test each and are not drawn.
-    for (int32_t i = 0; i < children->count; ++i) {
-        Control* child = children->items[i].pointer;
+    // Children outside the part drawn again cost a bounds test each and are not drawn. The list is
+    // read again only after a child has painted, which may change it.
+    Pointer<Control>* items = children->items;
+    int32_t count = children->count;
+    for (int32_t i = 0; i < count; ++i) {
+        Control* child = items[i].pointer;
         if (child == nullptr || !kivo::Meets(*child, span) || ToolkitAccess::Has(*child, kivo::kHidden)) {
             continue;
         }
         Pointer<Control> hold(child);
         child->OnPaint();
         window->ClipPaint(area);
+        items = children->items;
+        count = children->count;
     }
 }
 
@@ -128,7 +134,7 @@ void Form::OnDeactivate(Pointer<EventArgs>) { }
 
 void Form::set_Opacity(double value)
 {
-    opacity_ = std::isnan(value) ? 1.0 : std::fmin(1.0, std::fmax(0.0, value));
+    opacity_ = std::isnan(value) ? 1.0 : std::clamp(value, 0.0, 1.0);
 }
 
 double Form::get_Opacity()

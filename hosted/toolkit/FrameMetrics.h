@@ -44,11 +44,11 @@ struct ClientSpan {
 ClientSpan ToClientSpan(const System::Kivo::Forms::Control& form, Rect windowArea);
 
 // The test every child of a paint or a hit takes: a few compares, so a form of many children pays
-// little for those it skips.
+// little for those it skips. Rows first: most children a tall form skips lie above or below.
 inline bool Meets(const System::Kivo::Forms::Control& child, const ClientSpan& span)
 {
-    return child.width > 0 && child.height > 0 && child.x < span.right && int64_t{child.x} + child.width > span.left &&
-        child.y < span.bottom && int64_t{child.y} + child.height > span.top;
+    return child.y < span.bottom && int64_t{child.y} + child.height > span.top && child.height > 0 &&
+        child.x < span.right && int64_t{child.x} + child.width > span.left && child.width > 0;
 }
 
 // `rect` moved by (dx, dy), its edges held within the 32-bit range.

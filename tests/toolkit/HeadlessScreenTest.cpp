@@ -142,6 +142,44 @@ TEST(HeadlessScreenTest, APressedButtonLooksDifferentUntilReleased)
     EXPECT_NE(pressed, after);
 }
 
+// Children in no order of place, partly outside the client area, hidden, or moved through their
+// fields after the window was shown: each paints exactly where it lies now.
+TEST(HeadlessScreenTest, ChildrenPaintWhereverTheyLie)
+{
+    Scene scene(1.0);
+    Form& form = *scene.form.pointer;
+    struct Child {
+        int32_t y;
+        bool hidden;
+    };
+    // The scene's button lies at 0; these follow it in the list.
+    const Child children[] = {{40, false}, {-14, false}, {20, true}, {5000, false}};
+    std::vector<Pointer<Button>> buttons;
+    for (const Child& child : children) {
+        buttons.push_back(AddButton(form, "ENTRY.EX2", 0, child.y, 128, 20));
+        if (child.hidden) {
+            buttons.back()->Hide();
+        }
+    }
+    FormOnScreen shown(form, kScreen);
+    Rect client = ClientRect(form);
+    Argb background = At(shown.Screen(), client.x + 60, client.y + 30);
+    // A row inside each button's face, away from its edge and its text.
+    auto faceAt = [&](int32_t y) { return At(shown.Screen(), client.x + 3, client.y + y); };
+    EXPECT_NE(faceAt(45), background) << "listed before a child above it";
+    EXPECT_NE(faceAt(3), background) << "half above the client area";
+    EXPECT_EQ(faceAt(30), background) << "hidden";
+
+    buttons[3]->y = 20;
+    shown.window().InvalidateAll();
+    EXPECT_NE(faceAt(30), background) << "moved into view through its field";
+    buttons[0]->y = 5000;
+    shown.window().InvalidateAll();
+    EXPECT_EQ(faceAt(45), background) << "moved out of view through its field";
+    EXPECT_NE(faceAt(30), background) << "listed after a child far below";
+    EXPECT_NE(faceAt(3), background) << "listed after a child far below";
+}
+
 TEST(HeadlessScreenTest, AFormTallerThanTheScreenHasPixelsForTheScreenOnly)
 {
     Pointer<Form> form(new Form());
