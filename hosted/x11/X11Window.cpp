@@ -240,7 +240,7 @@ void X11Window::FollowMonitor()
 void FollowMonitors(X11Connection& connection)
 {
     connection.monitorsChanged = false;
-    connection.monitor = ChooseMonitor(connection.display, connection.screen);
+    connection.monitor = ChooseMonitor(connection);
     for (X11Window* window : connection.windows) {
         window->FollowMonitor();
     }
