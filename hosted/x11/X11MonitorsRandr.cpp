@@ -8,8 +8,12 @@
 
 #include <cstdlib>
 
+#include "hosted/x11/XcbRequest.h"
+
 namespace kivo {
 namespace {
+
+xcb_extension_t randrExtension{"RANDR", 0};
 
 constexpr uint16_t kRotatedSideways = XCB_RANDR_ROTATION_ROTATE_90 | XCB_RANDR_ROTATION_ROTATE_270;
 
@@ -44,32 +48,48 @@ Bool ToScreenChange(::Display* display, XEvent* event, xEvent* wire)
     return True;
 }
 
-void ReadMonitors(xcb_randr_get_monitors_reply_t& reply, std::vector<Monitor>& monitors)
+// A reply lists each monitor's fixed part followed by its outputs.
+bool ReadMonitors(const xcb_randr_get_monitors_reply_t& reply, std::vector<Monitor>& monitors)
 {
-    for (auto each = xcb_randr_get_monitors_monitors_iterator(&reply); each.rem > 0; xcb_randr_monitor_info_next(&each)) {
-        const xcb_randr_monitor_info_t& info = *each.data;
+    const auto* at = reinterpret_cast<const uint8_t*>(&reply + 1);
+    const uint8_t* end = ReplyEnd(&reply);
+    for (uint32_t i = 0; i < reply.nMonitors; ++i) {
+        if (end - at < static_cast<ptrdiff_t>(sizeof(xcb_randr_monitor_info_t))) {
+            return false;
+        }
+        const auto& info = *reinterpret_cast<const xcb_randr_monitor_info_t*>(at);
         if (info.width > 0 && info.height > 0) {
             monitors.push_back(Monitor{Rect{info.x, info.y, info.width, info.height}, info.primary != 0});
         }
+        at += sizeof info + size_t{info.nOutput} * sizeof(xcb_randr_output_t);
     }
+    return true;
 }
 
-bool TakeMonitors(xcb_connection_t* xcb, xcb_randr_get_monitors_cookie_t cookie, std::vector<Monitor>& monitors)
+unsigned int AskForMonitors(xcb_connection_t* xcb, xcb_window_t root)
 {
-    xcb_randr_get_monitors_reply_t* reply = xcb_randr_get_monitors_reply(xcb, cookie, nullptr);
+    xcb_randr_get_monitors_request_t request{};
+    request.window = root;
+    request.get_active = 1;
+    return SendXcbRequest(xcb, randrExtension, XCB_RANDR_GET_MONITORS, true, request);
+}
+
+bool TakeMonitors(xcb_connection_t* xcb, unsigned int sequence, std::vector<Monitor>& monitors)
+{
+    auto* reply = static_cast<xcb_randr_get_monitors_reply_t*>(TakeXcbReply(xcb, sequence));
     if (reply == nullptr) {
         return false;
     }
-    ReadMonitors(*reply, monitors);
+    bool read = ReadMonitors(*reply, monitors);
     std::free(reply);
-    return true;
+    return read;
 }
 
 } // namespace
 
 void AskForRandr(::Display* display)
 {
-    xcb_prefetch_extension_data(XGetXCBConnection(display), &xcb_randr_id);
+    xcb_prefetch_extension_data(XGetXCBConnection(display), &randrExtension);
 }
 
 void StartRandr(X11Connection& connection, std::vector<Monitor>& monitors)
@@ -77,27 +97,31 @@ void StartRandr(X11Connection& connection, std::vector<Monitor>& monitors)
     connection.randrEventBase = -1;
     connection.randrMonitors = false;
     xcb_connection_t* xcb = XGetXCBConnection(connection.display);
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(xcb, &xcb_randr_id);
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(xcb, &randrExtension);
     if (extension == nullptr || !extension->present) {
         return;
     }
     // The monitors are asked for before the version is known: a server without them answers that
     // request with an error, which only says so.
-    auto version = xcb_randr_query_version(xcb, 1, 5);
-    xcb_randr_select_input(xcb, connection.root,
-                           XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
-                               XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
-    auto listed = xcb_randr_get_monitors(xcb, connection.root, 1);
+    xcb_randr_query_version_request_t version{};
+    version.major_version = 1;
+    version.minor_version = 5;
+    unsigned int versionAsked = SendXcbRequest(xcb, randrExtension, XCB_RANDR_QUERY_VERSION, true, version);
+    xcb_randr_select_input_request_t watch{};
+    watch.window = connection.root;
+    watch.enable = XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE;
+    SendXcbRequest(xcb, randrExtension, XCB_RANDR_SELECT_INPUT, false, watch);
+    unsigned int listed = AskForMonitors(xcb, connection.root);
     int base = extension->first_event;
     XESetWireToEvent(connection.display, base + XCB_RANDR_SCREEN_CHANGE_NOTIFY, ToScreenChange);
     XESetWireToEvent(connection.display, base + XCB_RANDR_NOTIFY, ToNotice);
     connection.randrEventBase = base;
 
-    xcb_randr_query_version_reply_t* answer = xcb_randr_query_version_reply(xcb, version, nullptr);
+    auto* answer = static_cast<xcb_randr_query_version_reply_t*>(TakeXcbReply(xcb, versionAsked));
     bool hasMonitors = answer != nullptr && (answer->major_version > 1 || (answer->major_version == 1 && answer->minor_version >= 5));
     std::free(answer);
     if (!hasMonitors) {
-        xcb_discard_reply(xcb, listed.sequence);
+        xcb_discard_reply(xcb, listed);
         return;
     }
     connection.randrMonitors = TakeMonitors(xcb, listed, monitors);
@@ -109,7 +133,7 @@ bool ListRandrMonitors(const X11Connection& connection, std::vector<Monitor>& mo
         return false;
     }
     xcb_connection_t* xcb = XGetXCBConnection(connection.display);
-    return TakeMonitors(xcb, xcb_randr_get_monitors(xcb, connection.root, 1), monitors);
+    return TakeMonitors(xcb, AskForMonitors(xcb, connection.root), monitors);
 }
 
 bool TakeRandrChange(int eventBase, const XEvent& event)

@@ -7,23 +7,33 @@
 
 #include <cstdlib>
 
+#include "hosted/x11/XcbRequest.h"
+
 namespace kivo {
+namespace {
+
+xcb_extension_t xineramaExtension{"XINERAMA", 0};
+
+} // namespace
 
 bool FirstXineramaScreen(::Display* display, Rect& screen)
 {
     xcb_connection_t* xcb = XGetXCBConnection(display);
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(xcb, &xcb_xinerama_id);
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(xcb, &xineramaExtension);
     if (extension == nullptr || !extension->present) {
         return false;
     }
-    auto activeCookie = xcb_xinerama_is_active(xcb);
-    auto screensCookie = xcb_xinerama_query_screens(xcb);
-    xcb_xinerama_is_active_reply_t* active = xcb_xinerama_is_active_reply(xcb, activeCookie, nullptr);
-    xcb_xinerama_query_screens_reply_t* screens = xcb_xinerama_query_screens_reply(xcb, screensCookie, nullptr);
-    bool found = active != nullptr && active->state != 0 && screens != nullptr && xcb_xinerama_query_screens_screen_info_length(screens) > 0;
+    xcb_xinerama_is_active_request_t isActive{};
+    unsigned int activeAsked = SendXcbRequest(xcb, xineramaExtension, XCB_XINERAMA_IS_ACTIVE, true, isActive);
+    xcb_xinerama_query_screens_request_t queryScreens{};
+    unsigned int screensAsked = SendXcbRequest(xcb, xineramaExtension, XCB_XINERAMA_QUERY_SCREENS, true, queryScreens);
+    auto* active = static_cast<xcb_xinerama_is_active_reply_t*>(TakeXcbReply(xcb, activeAsked));
+    auto* screens = static_cast<xcb_xinerama_query_screens_reply_t*>(TakeXcbReply(xcb, screensAsked));
+    bool found = active != nullptr && active->state != 0 && screens != nullptr && screens->number > 0;
+    const auto* first = found ? reinterpret_cast<const xcb_xinerama_screen_info_t*>(screens + 1) : nullptr;
+    found = found && ReplyEnd(screens) >= reinterpret_cast<const uint8_t*>(first + 1);
     if (found) {
-        const xcb_xinerama_screen_info_t& first = *xcb_xinerama_query_screens_screen_info(screens);
-        screen = Rect{first.x_org, first.y_org, first.width, first.height};
+        screen = Rect{first->x_org, first->y_org, first->width, first->height};
     }
     std::free(active);
     std::free(screens);
