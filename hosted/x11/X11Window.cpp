@@ -118,15 +118,16 @@ void X11Window::Present(const Canvas& canvas, Rect area)
     if (target.Empty() || canvas.Pixels() == nullptr) {
         return;
     }
-    // An exposure the server told of before this request is answered by it when it covers all that
-    // can be seen: the frame drawn right after the map makes the map's own exposure needless.
-    if (Covers(target, Visible())) {
-        wholeShownSerial_ = NextRequest(connection_.display);
-    }
+    unsigned long first = NextRequest(connection_.display);
     if (connection_.format.Native()) {
         PresentBorrowed(canvas, target);
     } else {
         PresentConverted(canvas, target);
+    }
+    // An exposure the server told of before these requests is answered by them when they cover all
+    // that can be seen: the frame drawn right after the map makes the map's own exposure needless.
+    if (NextRequest(connection_.display) > first && Covers(target, Visible())) {
+        wholeShownSerial_ = first;
     }
     XFlush(connection_.display);
 }
