@@ -1,7 +1,7 @@
 // Time from exec to a mapped window on a private Xvfb: the launcher with 10 and 10,000 programs, at
 // scale 1 and 2, against dmenu and rofi -dmenu given the same names and against the least Xlib
-// program that maps a window, all in the same run, as medians and ratios, with the resident size each
-// has once its window shows.
+// program that maps a window (also as a C++ program), all in the same run, as medians and ratios,
+// with the resident size each has once its window shows, and the launcher's time to its first frame.
 #include <signal.h>
 
 #include <algorithm>
@@ -32,7 +32,10 @@ struct Contender {
     std::vector<std::string> environment;
     // Standard input; /dev/null when empty.
     std::string input;
+    // Whether the time to the first pixels drawn in the window is taken too.
+    bool paints = false;
     std::vector<double> times;
+    std::vector<double> paintTimes;
     long residentKiB = 0;
     int failures = 0;
 };
@@ -46,6 +49,12 @@ double RunOnce(MapWatcher& watcher, Contender& contender)
         return -1;
     }
     double mapped = watcher.WaitForMap(program.startMs() + 10000);
+    if (mapped >= 0 && contender.paints) {
+        double painted = watcher.WaitForPaint(program.startMs() + 10000);
+        if (painted >= 0) {
+            contender.paintTimes.push_back(painted - program.startMs());
+        }
+    }
     if (mapped >= 0) {
         contender.residentKiB = std::max(contender.residentKiB, program.ResidentKiB());
     }
@@ -95,23 +104,27 @@ int main(int argc, char** argv)
     std::string display = "DISPLAY=" + server.Name();
 
     std::vector<Contender> contenders;
-    contenders.push_back({"bare Xlib window", 0, {KIVO_BARE_WINDOW_PATH}, {display}, "", {}, 0, 0});
+    contenders.push_back({"bare Xlib window", 0, {KIVO_BARE_WINDOW_PATH}, {display}, "", false, {}, {}, 0, 0});
+    // The floor of a C++ program: the loader maps and relocates the shared C++ runtime first.
+    contenders.push_back({"bare + C++ runtime", 0, {KIVO_BARE_CXX_WINDOW_PATH}, {display}, "", false, {}, {}, 0, 0});
     for (size_t i = 0; i < roots.size(); ++i) {
         if (!dmenu.empty()) {
-            contenders.push_back({"dmenu", sizes[i], {dmenu}, {display}, names[i], {}, 0, 0});
+            contenders.push_back({"dmenu", sizes[i], {dmenu}, {display}, names[i], false, {}, {}, 0, 0});
         }
         if (!rofi.empty()) {
-            contenders.push_back({"rofi -dmenu", sizes[i], {rofi, "-dmenu"}, {display}, names[i], {}, 0, 0});
+            contenders.push_back({"rofi -dmenu", sizes[i], {rofi, "-dmenu"}, {display}, names[i], false, {}, {}, 0, 0});
         }
         contenders.push_back(
-            {"bare + readdir", sizes[i], {KIVO_BARE_WINDOW_PATH, roots[i]->apps()}, {display}, "", {}, 0, 0});
+            {"bare + readdir", sizes[i], {KIVO_BARE_WINDOW_PATH, roots[i]->apps()}, {display}, "", false, {}, {}, 0, 0});
+        contenders.push_back({"bare + C++ + readdir", sizes[i], {KIVO_BARE_CXX_WINDOW_PATH, roots[i]->apps()}, {display}, "",
+                              false, {}, {}, 0, 0});
         for (const char* scale : {"1", "2"}) {
             contenders.push_back({std::string("launcher x") + scale, sizes[i], {KIVO_LAUNCHER_PATH},
-                                  roots[i]->Environment({display, std::string("KIVO_SCALE=") + scale}), "", {}, 0, 0});
+                                  roots[i]->Environment({display, std::string("KIVO_SCALE=") + scale}), "", true, {}, {}, 0, 0});
         }
         for (const std::string& other : others) {
             contenders.push_back({std::filesystem::path(other).filename().string(), sizes[i], {other},
-                                  roots[i]->Environment({display}), "", {}, 0, 0});
+                                  roots[i]->Environment({display}), "", true, {}, {}, 0, 0});
         }
     }
 
@@ -132,10 +145,15 @@ int main(int argc, char** argv)
     roots.clear();
 
     std::printf("Time from exec to a mapped window on Xvfb %s, %d runs each\n\n", server.Name().c_str(), runs);
-    std::printf("%-18s %8s %11s %9s %12s %9s\n", "program", "entries", "median ms", "min ms", "resident KiB", "failures");
+    std::printf("%-20s %8s %11s %9s %14s %12s %9s\n", "program", "entries", "median ms", "min ms", "first frame ms",
+                "resident KiB", "failures");
     for (const Contender& contender : contenders) {
-        std::printf("%-18s %8d %11.2f %9.2f %12ld %9d\n", contender.label.c_str(), contender.entries, Median(contender.times),
-                    Minimum(contender.times), contender.residentKiB, contender.failures);
+        char painted[32] = "-";
+        if (!contender.paintTimes.empty()) {
+            std::snprintf(painted, sizeof painted, "%.2f", Median(contender.paintTimes));
+        }
+        std::printf("%-20s %8d %11.2f %9.2f %14s %12ld %9d\n", contender.label.c_str(), contender.entries, Median(contender.times),
+                    Minimum(contender.times), painted, contender.residentKiB, contender.failures);
     }
 
     auto find = [&](const char* label, int entries) -> const Contender* {
@@ -147,50 +165,60 @@ int main(int argc, char** argv)
         return nullptr;
     };
     // What each entry past the first ten costs, for every program given a catalogue.
-    std::printf("\n%-18s %8s %11s %11s\n", "per entry past 10", "entries", "ns/entry", "B/entry");
+    std::printf("\n%-20s %8s %11s %11s\n", "per entry past 10", "entries", "ns/entry", "B/entry");
     for (const Contender& contender : contenders) {
         const Contender* ten = find(contender.label.c_str(), 10);
         if (contender.entries <= 10 || ten == nullptr) {
             continue;
         }
         double extra = contender.entries - ten->entries;
-        std::printf("%-18s %8d %11.0f %11.0f\n", contender.label.c_str(), contender.entries,
+        std::printf("%-20s %8d %11.0f %11.0f\n", contender.label.c_str(), contender.entries,
                     (Median(contender.times) - Median(ten->times)) * 1e6 / extra,
                     static_cast<double>(contender.residentKiB - ten->residentKiB) * 1024.0 / extra);
     }
-    const Contender* bare = find("bare Xlib window", 0);
     bool allHold = true;
     // The targets hold against dmenu and the bare window with 10 programs and against the floor (the
-    // bare window that reads the folder first) with 10,000; rofi and the other sizes are told for what
-    // they cost.
+    // bare window that reads the folder first) with 10,000; rofi, the C++ floors and the other sizes
+    // are told for what they cost. The first frame is told against the same maps.
     struct Reference {
         const char* label;
         bool sized;
         double target;
         int targetEntries;
+        // The launcher's first frame is told against this map too.
+        bool againstFrame;
     };
-    const Reference references[] = {{"dmenu", true, 0.3, 10}, {"rofi -dmenu", true, 0, 0},
-                                    {"bare Xlib window", false, 1.3, 10}, {"bare + readdir", true, 1.3, 10000}};
-    std::printf("\n%-40s %7s %8s %s\n", "ratio of medians", "value", "target", "");
+    const Reference references[] = {{"dmenu", true, 0.3, 10, false},
+                                    {"rofi -dmenu", true, 0, 0, false},
+                                    {"bare Xlib window", false, 1.3, 10, true},
+                                    {"bare + C++ runtime", false, 0, 0, true},
+                                    {"bare + readdir", true, 1.3, 10000, true},
+                                    {"bare + C++ + readdir", true, 0, 0, true}};
+    std::printf("\n%-52s %7s %8s %s\n", "ratio of medians", "value", "target", "");
     for (const char* scale : {"launcher x1", "launcher x2"}) {
         for (int entries : {10, 10000}) {
             const Contender* launcher = find(scale, entries);
             for (const Reference& reference : references) {
-                const Contender* other = reference.sized ? find(reference.label, entries) : bare;
-                char label[64];
+                const Contender* other = find(reference.label, reference.sized ? entries : 0);
+                char label[96];
                 std::snprintf(label, sizeof label, "%s / %s, %d", scale, reference.label, entries);
                 if (other == nullptr || other->times.empty()) {
-                    std::printf("%-40s %s not found: not measured\n", label, reference.label);
+                    std::printf("%-52s %s not found: not measured\n", label, reference.label);
                     continue;
                 }
                 double ratio = Median(launcher->times) / Median(other->times);
+                if (reference.againstFrame && !launcher->paintTimes.empty()) {
+                    char frameLabel[96];
+                    std::snprintf(frameLabel, sizeof frameLabel, "%s first frame / %s, %d", scale, reference.label, entries);
+                    std::printf("%-52s %7.2f\n", frameLabel, Median(launcher->paintTimes) / Median(other->times));
+                }
                 if (reference.target <= 0 || entries != reference.targetEntries) {
-                    std::printf("%-40s %7.2f\n", label, ratio);
+                    std::printf("%-52s %7.2f\n", label, ratio);
                     continue;
                 }
                 bool holds = ratio <= reference.target && launcher->failures == 0;
                 allHold = allHold && holds;
-                std::printf("%-40s %7.2f  <= %.1f %s\n", label, ratio, reference.target, holds ? "holds" : "FAILS");
+                std::printf("%-52s %7.2f  <= %.1f %s\n", label, ratio, reference.target, holds ? "holds" : "FAILS");
             }
         }
     }

@@ -84,6 +84,7 @@ void FormWindow::Hide()
     canvas_.Reset(Rect{});
     visible_ = Rect{};
     dirty_ = Rect{};
+    lost_ = Rect{};
 }
 
 void FormWindow::BeginMove()
@@ -103,7 +104,7 @@ void FormWindow::Invalidate(Rect area)
 
 void FormWindow::InvalidateDevice(Rect deviceArea)
 {
-    Invalidate(ToToolkit(deviceArea, scale_));
+    lost_ = Union(lost_, ToToolkit(deviceArea, scale_).Intersect(visible_));
 }
 
 void FormWindow::InvalidateAll()
@@ -123,19 +124,23 @@ void FormWindow::InvalidateControl(const Control& control)
 void FormWindow::Repaint()
 {
     Rect area = dirty_.Intersect(visible_);
+    Rect shown = Union(area, lost_).Intersect(visible_);
     dirty_ = Rect{};
-    if (window_ == nullptr || area.Empty()) {
+    lost_ = Rect{};
+    if (window_ == nullptr || shown.Empty()) {
         return;
     }
-    ToolkitSession* session = Session();
-    font_ = session != nullptr ? session->PaintFont(scale_) : nullptr;
-    painting_ = true;
-    paintArea_ = area;
-    ClipPaint(area);
-    form_.OnPaint();
-    canvas_.Unclip();
-    painting_ = false;
-    window_->Present(canvas_, ToDevice(area, scale_).Intersect(canvas_.Area()));
+    if (!area.Empty()) {
+        ToolkitSession* session = Session();
+        font_ = session != nullptr ? session->PaintFont(scale_) : nullptr;
+        painting_ = true;
+        paintArea_ = area;
+        ClipPaint(area);
+        form_.OnPaint();
+        canvas_.Unclip();
+        painting_ = false;
+    }
+    window_->Present(canvas_, ToDevice(shown, scale_).Intersect(canvas_.Area()));
 }
 
 void FormWindow::ClipPaint(Rect area)

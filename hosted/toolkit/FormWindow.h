@@ -66,11 +66,12 @@ public:
     Rect VisibleArea() const { return visible_; }
 
     void Invalidate(Rect area);
-    // What the display says must be drawn again, in device pixels.
+    // What the display says it must be shown again, in device pixels: the canvas still holds those
+    // pixels, so they are sent again without being drawn again.
     void InvalidateDevice(Rect deviceArea);
     void InvalidateAll();
     void InvalidateControl(const Control& control);
-    // Draws what must be drawn again and shows it.
+    // Draws what must be drawn again and shows it with what the display must be shown again.
     void Repaint();
 
     // While Repaint runs: what part needs it, and where to paint `area` of it (the face may be null).
@@ -102,7 +103,10 @@ private:
     Rect visible_;
     int32_t screenX_ = 0;
     int32_t screenY_ = 0;
+    // What must be drawn again; the canvas holds what the form shows everywhere else.
     Rect dirty_;
+    // What the display lost and must be sent again.
+    Rect lost_;
     bool painting_ = false;
     Rect paintArea_;
     const Font* font_ = nullptr;

@@ -43,6 +43,8 @@ struct X11Connection {
     // The first event code of RandR's notices of changed screens and monitors; -1 without it. Set
     // when one came and the windows have not been placed again since.
     int randrEventBase = -1;
+    // Whether the server tells of monitors (RandR 1.5).
+    bool randrMonitors = false;
     bool monitorsChanged = false;
     // When the last of those notices came (MonotonicMs).
     int64_t monitorsChangedMs = 0;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "hosted/display/EventWait.h"
 #include "hosted/display/StopSignals.h"
@@ -137,8 +138,9 @@ std::unique_ptr<Display> OpenX11Display(const char* displayName, std::string& re
 
     connection.screen = DefaultScreen(connection.display);
     connection.root = RootWindow(connection.display, connection.screen);
-    connection.randrEventBase = WatchRandrChanges(connection.display, connection.root);
-    connection.monitor = ChooseMonitor(connection.display, connection.screen);
+    // Two round trips in all: RandR's presence comes back with the atoms, then its version, its
+    // monitors and the watch for their changes together.
+    AskForRandr(connection.display);
     connection.scale = ResourceScale(connection.display);
     if (!ChooseVisual(connection)) {
         reason = "the server offers no TrueColor visual";
@@ -151,6 +153,9 @@ std::unique_ptr<Display> OpenX11Display(const char* displayName, std::string& re
         XCloseDisplay(connection.display);
         return nullptr;
     }
+    std::vector<Monitor> monitors;
+    StartRandr(connection, monitors);
+    connection.monitor = MonitorAmong(connection.display, connection.screen, monitors);
     std::unique_ptr<Display> display(new (std::nothrow) X11Display(connection));
     if (display == nullptr) {
         reason = "out of memory";

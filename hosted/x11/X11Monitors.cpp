@@ -18,21 +18,24 @@ int PickMonitor(const std::vector<Monitor>& monitors)
     return monitors.empty() ? -1 : 0;
 }
 
-Rect ChooseMonitor(::Display* display, int screen)
+Rect MonitorAmong(::Display* display, int screen, const std::vector<Monitor>& monitors)
 {
-    ::Window root = RootWindow(display, screen);
-    std::vector<Monitor> monitors;
-    if (ListRandrMonitors(display, root, monitors)) {
-        int picked = PickMonitor(monitors);
-        if (picked >= 0) {
-            return monitors[static_cast<size_t>(picked)].bounds;
-        }
+    int picked = PickMonitor(monitors);
+    if (picked >= 0) {
+        return monitors[static_cast<size_t>(picked)].bounds;
     }
     Rect first;
     if (FirstXineramaScreen(display, first) && !first.Empty()) {
         return first;
     }
     return Rect{0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)};
+}
+
+Rect ChooseMonitor(const X11Connection& connection)
+{
+    std::vector<Monitor> monitors;
+    ListRandrMonitors(connection, monitors);
+    return MonitorAmong(connection.display, connection.screen, monitors);
 }
 
 } // namespace kivo

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "hosted/x11/XlibSafe.h"
+#include "hosted/x11/X11Connection.h"
 
 namespace kivo {
 
@@ -17,19 +17,25 @@ struct Monitor {
 // else the first. -1 when there are none.
 int PickMonitor(const std::vector<Monitor>& monitors);
 
+// Asks whether the server has RandR without waiting for the answer, which then comes with the next
+// one the start waits for.
+void AskForRandr(::Display* display);
+// Sets RandR up in one round trip: its version, notices of screen, output and monitor changes on the
+// root, and the active monitors, asked for together. Sets the connection's randrEventBase and
+// randrMonitors; `monitors` gets RandR 1.5's monitors where the server has it.
+void StartRandr(X11Connection& connection, std::vector<Monitor>& monitors);
 // RandR 1.5's active monitors; false when the server (or the build) has no RandR 1.5.
-bool ListRandrMonitors(::Display* display, ::Window root, std::vector<Monitor>& monitors);
-// Asks RandR to tell of screen, output and monitor changes on `root`; the first event code of its
-// notices, or -1 when the server (or the build) has no RandR.
-int WatchRandrChanges(::Display* display, ::Window root);
-// True when `event` is one of those notices; Xlib's idea of the screen's size is brought up to date.
-bool TakeRandrChange(int eventBase, XEvent& event);
+bool ListRandrMonitors(const X11Connection& connection, std::vector<Monitor>& monitors);
+// True when `event` is one of RandR's notices; the screen's new size is already Xlib's.
+bool TakeRandrChange(int eventBase, const XEvent& event);
 
 // Xinerama's first screen; false when the server (or the build) has no active Xinerama.
 bool FirstXineramaScreen(::Display* display, Rect& screen);
 
-// The toolkit's screen in root window coordinates: RandR's pick, else Xinerama's first screen, else
-// the whole X screen.
-Rect ChooseMonitor(::Display* display, int screen);
+// The toolkit's screen in root window coordinates: the pick among RandR's `monitors`, else
+// Xinerama's first screen, else the whole X screen.
+Rect MonitorAmong(::Display* display, int screen, const std::vector<Monitor>& monitors);
+// The same, with RandR's monitors as they are now.
+Rect ChooseMonitor(const X11Connection& connection);
 
 } // namespace kivo

@@ -1,19 +1,22 @@
-// A build without libXrandr knows no RandR monitors and hears of no changes.
+// A build without XCB's RandR knows no RandR monitors and hears of no changes.
 #include "hosted/x11/X11Monitors.h"
 
 namespace kivo {
 
-bool ListRandrMonitors(::Display*, ::Window, std::vector<Monitor>&)
+void AskForRandr(::Display*) {}
+
+void StartRandr(X11Connection& connection, std::vector<Monitor>&)
+{
+    connection.randrEventBase = -1;
+    connection.randrMonitors = false;
+}
+
+bool ListRandrMonitors(const X11Connection&, std::vector<Monitor>&)
 {
     return false;
 }
 
-int WatchRandrChanges(::Display*, ::Window)
-{
-    return -1;
-}
-
-bool TakeRandrChange(int, XEvent&)
+bool TakeRandrChange(int, const XEvent&)
 {
     return false;
 }

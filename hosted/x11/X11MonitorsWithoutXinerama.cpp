@@ -1,4 +1,4 @@
-// A build without libXinerama knows no Xinerama screens.
+// A build without XCB's Xinerama knows no Xinerama screens.
 #include "hosted/x11/X11Monitors.h"
 
 namespace kivo {

@@ -26,6 +26,13 @@ int32_t ClampExtent(int32_t value, int32_t screenExtent)
     return std::clamp(value, 1, std::max(1, std::min(screenExtent, kLargestExtent)));
 }
 
+// Whether `outer` holds all of `inner`.
+bool Covers(Rect outer, Rect inner)
+{
+    Rect common = outer.Intersect(inner);
+    return common.width == inner.width && common.height == inner.height;
+}
+
 Rect ScreenOf(const X11Connection& connection)
 {
     return Rect{0, 0, DisplayWidth(connection.display, connection.screen), DisplayHeight(connection.display, connection.screen)};
@@ -111,10 +118,16 @@ void X11Window::Present(const Canvas& canvas, Rect area)
     if (target.Empty() || canvas.Pixels() == nullptr) {
         return;
     }
+    unsigned long first = NextRequest(connection_.display);
     if (connection_.format.Native()) {
         PresentBorrowed(canvas, target);
     } else {
         PresentConverted(canvas, target);
+    }
+    // An exposure the server told of before these requests is answered by them when they cover all
+    // that can be seen: the frame drawn right after the map makes the map's own exposure needless.
+    if (NextRequest(connection_.display) > first && Covers(target, Visible())) {
+        wholeShownSerial_ = first;
     }
     XFlush(connection_.display);
 }
@@ -240,7 +253,7 @@ void X11Window::FollowMonitor()
 void FollowMonitors(X11Connection& connection)
 {
     connection.monitorsChanged = false;
-    connection.monitor = ChooseMonitor(connection.display, connection.screen);
+    connection.monitor = ChooseMonitor(connection);
     for (X11Window* window : connection.windows) {
         window->FollowMonitor();
     }
@@ -287,6 +300,10 @@ void X11Window::Reparent(const XReparentEvent& event)
 
 bool X11Window::AddExposure(const XExposeEvent& event, Rect& area)
 {
+    // The events of one series share their serial, so a series is dropped whole.
+    if (event.serial < wholeShownSerial_) {
+        return false;
+    }
     Rect part{event.x, event.y, event.width, event.height};
     if (exposed_.Empty()) {
         exposed_ = part;

@@ -63,6 +63,8 @@ private:
     int pressX_ = 0;
     int pressY_ = 0;
     Rect exposed_;
+    // The request that last showed all of the window's visible part; 0 before one did.
+    unsigned long wholeShownSerial_ = 0;
 };
 
 // After screens or monitors changed: chooses the monitor anew and places every window on it again.

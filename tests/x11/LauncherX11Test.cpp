@@ -73,6 +73,39 @@ TEST_F(LauncherX11Test, ClickOnAButtonStartsItsProgram)
     EXPECT_TRUE(launcher->Wait(0).timedOut);
 }
 
+// What another window covered shows again as it was: the title and a button's text sent again.
+TEST_F(LauncherX11Test, APartThatWasCoveredShowsAgainAsItWas)
+{
+    AddProgram("A.EX2");
+    AddProgram("B.ELF");
+    std::unique_ptr<ChildProcess> launcher;
+    unsigned long window = StartLauncher(launcher);
+    ASSERT_NE(window, 0u);
+    WindowBox box = client_->Box(window);
+    const int left = box.x + 4;
+    const int top = box.y + 2;
+    const int width = 48;
+    const int height = 40;
+    auto sample = [&] {
+        std::vector<uint32_t> pixels;
+        for (int y = top; y < top + height; y += 3) {
+            for (int x = left; x < left + width; x += 3) {
+                pixels.push_back(client_->ScreenPixel(x, y));
+            }
+        }
+        return pixels;
+    };
+    std::vector<uint32_t> before = sample();
+    client_->Cover(left, top, width, height);
+    long long deadline = NowMs() + 3000;
+    std::vector<uint32_t> after = sample();
+    while (after != before && NowMs() < deadline) {
+        usleep(10000);
+        after = sample();
+    }
+    EXPECT_EQ(after, before) << launcher->Errors();
+}
+
 TEST_F(LauncherX11Test, SecondCopyIsRefusedAndShowsNoWindow)
 {
     AddProgram("A.EX2");

@@ -22,6 +22,8 @@ struct WindowManager {
     // Its arguments; "CONFIG" stands for a configuration file holding `config`.
     std::vector<std::string> arguments;
     const char* config;
+    // The desktops' managers want a session bus, which each run gets of its own.
+    bool sessionBus = false;
 };
 
 // GoogleTest names the case by the program.
@@ -34,8 +36,9 @@ class WindowManagerTest : public LauncherFixture, public ::testing::WithParamInt
 protected:
     void SetUp() override
     {
-        if (XServer::FindOnPath(GetParam().program).empty() || XServer::FindOnPath("Xvfb").empty()) {
-            GTEST_SKIP() << GetParam().program << " or Xvfb not found: skipped";
+        if (XServer::FindOnPath(GetParam().program).empty() || XServer::FindOnPath("Xvfb").empty() ||
+            (GetParam().sessionBus && XServer::FindOnPath("dbus-run-session").empty())) {
+            GTEST_SKIP() << GetParam().program << ", Xvfb or dbus-run-session not found: skipped";
         }
         ASSERT_TRUE(StartXvfb());
     }
@@ -43,7 +46,11 @@ protected:
     std::unique_ptr<ChildProcess> StartManager()
     {
         const WindowManager& manager = GetParam();
-        std::vector<std::string> argv = {XServer::FindOnPath(manager.program)};
+        std::vector<std::string> argv;
+        if (manager.sessionBus) {
+            argv = {XServer::FindOnPath("dbus-run-session"), "--"};
+        }
+        argv.push_back(XServer::FindOnPath(manager.program));
         for (const std::string& argument : manager.arguments) {
             argv.push_back(argument == "CONFIG" ? root_.dir().WriteFile("wm.conf", manager.config) : argument);
         }
@@ -89,8 +96,12 @@ TEST_P(WindowManagerTest, TheFrameStandsInTheCornerAndAClickStartsTheProgram)
 // Without a file of its own, i3 would start its first-run wizard.
 const WindowManager kI3{"i3", {"-c", "CONFIG"}, "# the defaults\n"};
 const WindowManager kOpenbox{"openbox", {}, ""};
+// GNOME's and KDE's managers, on X11 and without their desktops.
+const WindowManager kMutter{"mutter", {"--x11", "--replace"}, "", true};
+const WindowManager kKWin{"kwin_x11", {"--replace"}, "", true};
 
-INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest, ::testing::Values(WindowManager{"twm", {}, ""}, kOpenbox, kI3),
+INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest,
+    ::testing::Values(WindowManager{"twm", {}, ""}, kOpenbox, kI3, kMutter, kKWin),
     [](const ::testing::TestParamInfo<WindowManager>& param) { return TestName(param.param.program); });
 
 // Managers that move a window on its own title bar's drag.
@@ -128,7 +139,7 @@ TEST_P(WindowManagerMoveTest, AWindowDraggedByItsTitleBarStaysWhereItWasLeft)
     EXPECT_EQ(moved.y, start.y + 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerMoveTest, ::testing::Values(kOpenbox, kI3),
+INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerMoveTest, ::testing::Values(kOpenbox, kI3, kMutter, kKWin),
     [](const ::testing::TestParamInfo<WindowManager>& param) { return TestName(param.param.program); });
 
 } // namespace

@@ -37,6 +37,42 @@ TEST_F(X11DisplayTest, FirstExposureIsOneEventForTheWholeWindow)
     EXPECT_EQ(exposures[0].area.height, 60);
 }
 
+// A frame drawn right after the map answers the map's exposure only when it covers the whole window;
+// what is uncovered later is exposed all the same.
+TEST_F(X11DisplayTest, AWholeFrameShownAfterTheMapAnswersItsExposure)
+{
+    struct Case {
+        const char* what;
+        Rect shown;
+        size_t exposures;
+    };
+    const Case cases[] = {
+        {"the whole window", Rect{0, 0, 80, 60}, 0},
+        {"a part of it", Rect{0, 0, 80, 30}, 1},
+    };
+    for (const Case& c : cases) {
+        WindowSpec request;
+        request.bounds = Rect{100, 100, 80, 60};
+        std::unique_ptr<DisplayWindow> window = display_->OpenWindow(request);
+        ASSERT_NE(window, nullptr);
+        Canvas canvas;
+        ASSERT_TRUE(canvas.Reset(window->Visible()));
+        canvas.Fill(canvas.Area(), 0xFF112233);
+        window->Present(canvas, c.shown);
+        size_t exposures = 0;
+        for (const DisplayEvent& event : Collect(*display_, 300)) {
+            exposures += event.kind == Kind::Expose ? 1 : 0;
+        }
+        EXPECT_EQ(exposures, c.exposures) << c.what;
+
+        client_->Cover(90, 120, 30, 10);
+        std::optional<DisplayEvent> exposed = WaitFor(*display_, Kind::Expose);
+        ASSERT_TRUE(exposed.has_value()) << c.what;
+        EXPECT_EQ(exposed->area.y, 20) << c.what;
+        EXPECT_EQ(exposed->area.height, 10) << c.what;
+    }
+}
+
 TEST_F(X11DisplayTest, UncoveredPartIsExposedAgain)
 {
     std::unique_ptr<DisplayWindow> window = OpenShown(Rect{100, 100, 80, 60});
