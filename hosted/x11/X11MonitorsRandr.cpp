@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 
+#include "hosted/x11/X11MonitorReplies.h"
 #include "hosted/x11/XcbRequest.h"
 
 namespace kivo {
@@ -48,24 +49,6 @@ Bool ToScreenChange(::Display* display, XEvent* event, xEvent* wire)
     return True;
 }
 
-// A reply lists each monitor's fixed part followed by its outputs.
-bool ReadMonitors(const xcb_randr_get_monitors_reply_t& reply, std::vector<Monitor>& monitors)
-{
-    const auto* at = reinterpret_cast<const uint8_t*>(&reply + 1);
-    const uint8_t* end = ReplyEnd(&reply);
-    for (uint32_t i = 0; i < reply.nMonitors; ++i) {
-        if (end - at < static_cast<ptrdiff_t>(sizeof(xcb_randr_monitor_info_t))) {
-            return false;
-        }
-        const auto& info = *reinterpret_cast<const xcb_randr_monitor_info_t*>(at);
-        if (info.width > 0 && info.height > 0) {
-            monitors.push_back(Monitor{Rect{info.x, info.y, info.width, info.height}, info.primary != 0});
-        }
-        at += sizeof info + size_t{info.nOutput} * sizeof(xcb_randr_output_t);
-    }
-    return true;
-}
-
 unsigned int AskForMonitors(xcb_connection_t* xcb, xcb_window_t root)
 {
     xcb_randr_get_monitors_request_t request{};
@@ -80,7 +63,7 @@ bool TakeMonitors(xcb_connection_t* xcb, unsigned int sequence, std::vector<Moni
     if (reply == nullptr) {
         return false;
     }
-    bool read = ReadMonitors(*reply, monitors);
+    bool read = ReadRandrMonitors(reply, monitors);
     std::free(reply);
     return read;
 }

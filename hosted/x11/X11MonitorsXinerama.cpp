@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 
+#include "hosted/x11/X11MonitorReplies.h"
 #include "hosted/x11/XcbRequest.h"
 
 namespace kivo {
@@ -29,12 +30,7 @@ bool FirstXineramaScreen(::Display* display, Rect& screen)
     unsigned int screensAsked = SendXcbRequest(xcb, xineramaExtension, XCB_XINERAMA_QUERY_SCREENS, true, queryScreens);
     auto* active = static_cast<xcb_xinerama_is_active_reply_t*>(TakeXcbReply(xcb, activeAsked));
     auto* screens = static_cast<xcb_xinerama_query_screens_reply_t*>(TakeXcbReply(xcb, screensAsked));
-    bool found = active != nullptr && active->state != 0 && screens != nullptr && screens->number > 0;
-    const auto* first = found ? reinterpret_cast<const xcb_xinerama_screen_info_t*>(screens + 1) : nullptr;
-    found = found && ReplyEnd(screens) >= reinterpret_cast<const uint8_t*>(first + 1);
-    if (found) {
-        screen = Rect{first->x_org, first->y_org, first->width, first->height};
-    }
+    bool found = active != nullptr && active->state != 0 && screens != nullptr && ReadFirstXineramaScreen(screens, screen);
     std::free(active);
     std::free(screens);
     return found;
