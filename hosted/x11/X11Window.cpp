@@ -317,7 +317,9 @@ bool X11Window::AddExposure(const XExposeEvent& event, Rect& area)
     if (event.count > 0) {
         return false;
     }
-    area = exposed_.Intersect(Visible());
+    // Not cut to Visible(): under a window manager the exposure of a move comes before the notice of
+    // where the frame went, and the server knows best what can be seen. The toolkit keeps to its canvas.
+    area = exposed_;
     exposed_ = Rect{};
     return !area.Empty();
 }

@@ -139,22 +139,27 @@ TEST_P(MonitorChangeTest, TheWindowGoesToTheCornerOfThePrimaryAsTheMonitorsChang
         {"the other one primary", {"--output", "DUMMY0", "--primary"}, 1024},
         {"and back", {"--output", "DUMMY1", "--primary"}, 1824},
     };
+    // The second button's middle: black until the window is drawn where it stands now.
+    int x = 0;
+    int y = 0;
+    auto drawn = [&] {
+        ButtonCentre(window, 1, x, y);
+        long long deadline = NowMs() + 5000;
+        while (client_->ScreenPixel(x, y) == 0 && NowMs() < deadline) {
+            usleep(2000);
+            ButtonCentre(window, 1, x, y);
+        }
+        return client_->ScreenPixel(x, y) != 0;
+    };
     for (const MonitorChange& change : changes) {
         Xrandr(change.xrandr);
         EXPECT_EQ(awaitRight(change.right), change.right) << change.what;
         EXPECT_FALSE(client_->MappedWindowsNamed(kTitle).empty()) << change.what;
         ASSERT_TRUE(launcher->Running()) << change.what << ": the launcher ended\n" << launcher->Errors();
+        EXPECT_TRUE(drawn()) << change.what << ": not drawn where it stands";
     }
-    // Still drawn where it stands now, and its buttons still work.
+    // Its buttons still work where it stands now.
     ASSERT_TRUE(client_->CanFakeInput());
-    int x = 0;
-    int y = 0;
-    ButtonCentre(window, 1, x, y);
-    long long deadline = NowMs() + 5000;
-    while (client_->ScreenPixel(x, y) == 0 && NowMs() < deadline) {
-        usleep(2000);
-    }
-    EXPECT_NE(client_->ScreenPixel(x, y), 0u);
     client_->Click(x, y);
     EXPECT_TRUE(Ran("B.EX2")) << launcher->Errors();
 }
