@@ -216,16 +216,16 @@ TEST(RunTest, EndFilesGoWhereAPlainCreateWould)
 TEST(RunTest, FilesThatCannotBeWrittenAreReported)
 {
     RunSetup setup;
-    // Neither a folder nor a device is a file to replace.
+    // A folder is neither a file to replace nor one to write in place.
     setup.script = "screenshot /nonexistent/a.png\ndump /nonexistent/a.txt\ndump /tmp\n";
-    setup.environment = {"KIVO_DUMP=/nonexistent/b.txt", "KIVO_SCREENSHOT=/dev/null"};
+    setup.environment = {"KIVO_DUMP=/nonexistent/b.txt", "KIVO_SCREENSHOT=/tmp"};
     ChildOutcome outcome = RunForm(setup);
     EXPECT_EQ(outcome.exitStatus, 0);
     EXPECT_EQ(outcome.errors,
         "kivo: event script line 1: cannot write the screenshot \"/nonexistent/a.png\"\n"
         "kivo: event script line 2: cannot write the dump \"/nonexistent/a.txt\"\n"
         "kivo: event script line 3: cannot write the dump \"/tmp\"\n"
-        "kivo: cannot write the screenshot \"/dev/null\"\n"
+        "kivo: cannot write the screenshot \"/tmp\"\n"
         "kivo: cannot write the dump \"/nonexistent/b.txt\"\n");
 }
 
