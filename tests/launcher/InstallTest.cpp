@@ -18,7 +18,9 @@ protected:
     static void SetUpTestSuite()
     {
         prefix_ = new TempDir();
-        installed_ = RunProgram({KIVO_CMAKE_COMMAND, "--install", KIVO_BUILD_DIR, "--prefix", prefix_->path()},
+        // Under the strictest umask a builder may have: what it installs must still be usable by all.
+        installed_ = RunProgram({"/bin/sh", "-c", "umask 077 && exec \"$@\"", "sh", KIVO_CMAKE_COMMAND, "--install",
+                                 KIVO_BUILD_DIR, "--prefix", prefix_->path()},
                                 {"DESTDIR"}, 60000);
         // The build's own root holds the same demo programs; this one marks the installed root.
         prefix_->WriteFile("lib/kivo/root/APPS/KIVOFRMS/MARK.EX2", "", 0755);
@@ -61,6 +63,23 @@ TEST_F(InstallTest, LaysOutTheRootTheCommandAndTheManualPage)
                              "lib/kivo/root/APPS/KIVOFRMS/NOTES.APP/NOTES.EX2",
                              "lib/kivo/root/APPS/KIVOFRMS/README.TXT", "share/man/man1/kivo-launcher.1.gz"}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(Prefix() + "/" + file)) << file;
+    }
+}
+
+// Folders and programs are 755 and other files 644, whatever the umask of the install.
+TEST_F(InstallTest, EveryUserCanReadWhatIsInstalled)
+{
+    using std::filesystem::perms;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Prefix())) {
+        perms mode = entry.symlink_status().permissions();
+        if (entry.is_symlink()) {
+            continue;
+        }
+        if (entry.is_directory() || (mode & perms::owner_exec) != perms::none) {
+            EXPECT_EQ(mode, static_cast<perms>(0755)) << entry.path();
+        } else {
+            EXPECT_EQ(mode, static_cast<perms>(0644)) << entry.path();
+        }
     }
 }
 
