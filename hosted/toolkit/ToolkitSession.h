@@ -18,6 +18,8 @@ public:
     ToolkitSession& operator=(const ToolkitSession&) = delete;
 
     const ToolkitSettings& settings() const { return settings_; }
+    // The desktop's startup is ended by the first window shown, once.
+    void StartupEnded();
     // Opened on first use. When no display can be had, says why on standard error and ends the
     // process with status 1: a toolkit without a display cannot go on.
     Display& DisplayOrExit();

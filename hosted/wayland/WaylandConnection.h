@@ -16,6 +16,7 @@ struct wl_output;
 struct wl_registry;
 struct wl_shm;
 struct wl_surface;
+struct xdg_activation_v1;
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
 struct zwlr_layer_surface_v1;
@@ -60,6 +61,8 @@ struct WaylandConnection {
     zwlr_layer_shell_v1* layerShell = nullptr;
     uint32_t layerShellVersion = 0;
     xdg_wm_base* wmBase = nullptr;
+    // What a window ends the desktop's startup with, where the compositor has it.
+    xdg_activation_v1* activation = nullptr;
     std::vector<std::unique_ptr<WaylandOutput>> outputs;
     // How many outputs were ever announced, so that a new one is told from those that went.
     uint32_t outputsAdded = 0;

@@ -62,15 +62,19 @@ TEST(RunTest, InitializeTakesTheSettingsOutOfTheEnvironment)
         setenv("KIVO_EVENTS", "/tmp/events", 1);
         setenv("KIVO_SCREENSHOT", "/tmp/shot.png", 1);
         setenv("KIVO_DUMP", "/tmp/dump.txt", 1);
+        setenv("DESKTOP_STARTUP_ID", "menu_TIME1", 1);
+        setenv("XDG_ACTIVATION_TOKEN", "token", 1);
         Application::Initialize();
         auto shown = [](const char* name) { return getenv(name) != nullptr ? getenv(name) : "(none)"; };
+        // The desktop's startup is this program's to end, not its children's.
+        printf("%s %s\n", shown("DESKTOP_STARTUP_ID"), shown("XDG_ACTIVATION_TOKEN"));
         printf("%s %s %s\n", shown("KIVO_EVENTS"), shown("KIVO_SCREENSHOT"), shown("KIVO_DUMP"));
         // Programs started from a headless toolkit get an empty script of their own.
         System::Kivo::Forms::GetDefaultScreen();
         printf("%s %s %s\n", shown("KIVO_EVENTS"), shown("KIVO_SCREENSHOT"), shown("KIVO_DUMP"));
         Application::Dispose();
     });
-    EXPECT_EQ(outcome.output, "(none) (none) (none)\n/dev/null (none) (none)\n");
+    EXPECT_EQ(outcome.output, "(none) (none)\n(none) (none) (none)\n/dev/null (none) (none)\n");
 }
 
 TEST(RunTest, DefaultScreenHasTheDisplaysSizeInToolkitPixelsAndAToolkitCounter)
