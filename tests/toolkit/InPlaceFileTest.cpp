@@ -128,6 +128,7 @@ TEST(InPlaceFileTest, WhatIsNoRegularFileIsWrittenInPlaceOrRefused)
         {"a descriptor that is not open", "/dev/fd/57", false},
         {"the program's own descriptor, close-on-exec", "/proc/self/fd/8", false},
         {"a writer that fails leaves the log alone", "/dev/fd/9", false},
+        {"a pipe whose reader went is a failure, not a signal", "/dev/fd/10", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,7 +141,9 @@ TEST(InPlaceFileTest, WhatIsNoRegularFileIsWrittenInPlaceOrRefused)
         ChildOutcome outcome = RunInChild([&] {
             int own = open(log.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
             int given = open(log.c_str(), O_WRONLY | O_APPEND);
-            if (dup3(own, 8, O_CLOEXEC) != 8 || dup2(given, 9) != 9) {
+            int pipeEnds[2];
+            if (dup3(own, 8, O_CLOEXEC) != 8 || dup2(given, 9) != 9 || pipe(pipeEnds) != 0 ||
+                dup2(pipeEnds[1], 10) != 10 || close(pipeEnds[0]) != 0) {
                 _exit(2);
             }
             bool written = std::strcmp(c.named, "/dev/fd/9") == 0

@@ -3,6 +3,8 @@
 #include "hosted/toolkit/script/WholeFile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,12 +81,23 @@ bool WriteInPlace(const Target& target, const std::function<bool(const char* tem
         if (target.fd == STDOUT_FILENO) {
             fflush(stdout);
         }
+        // A reader that went away (a pipe into `head`) makes a failed write, not the end of the program.
+        sigset_t pipeSignal;
+        sigset_t previous;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
         char bytes[1 << 16];
         ssize_t size = 0;
         for (off_t at = 0; written && (size = pread(memory, bytes, sizeof bytes, at)) > 0; at += size) {
             written = WriteAll(target.fd, bytes, static_cast<size_t>(size));
         }
         written = written && size == 0;
+        // The signal the write raised is taken here, so that it does not come once the mask is back.
+        timespec now{};
+        while (sigtimedwait(&pipeSignal, nullptr, &now) == SIGPIPE) {
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         close(memory);
     }
     if (target.owned) {
