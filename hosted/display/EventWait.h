@@ -60,8 +60,8 @@ public:
     // (Stop), or deadlineMs passes (-1: never). What is there is looked at once even when the deadline
     // has passed; an interrupted wait goes on for the time left. A stop is kept until TakeStop: every
     // wait ends at once on it, also one that a handler or the idle work waits in, so that a short
-    // wait inside the loop cannot hide it from the loop. While `fd` or a source's handler waits, that
-    // source is not served.
+    // wait inside the loop cannot hide it from the loop. A source is served neither inside its own
+    // handler nor in a wait for its own descriptor: whoever waits there reads it.
     WakeUp WaitFor(int fd, short events, int64_t deadlineMs);
 
     // True when a stop signal came, kept since a wait met it or pending now; it is taken. What ends
