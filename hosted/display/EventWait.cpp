@@ -11,36 +11,20 @@
 
 namespace kivo {
 
-// A display module carries a copy of this code; the program that loads it points the module's copy at
-// its own shares, so that the module's waits watch and idle as the program's do.
-struct WaitShares {
-    struct SideWatch {
-        int fd = -1;
-        short events = 0;
-        void (*serve)() = nullptr;
-        bool queued = false;
-    };
-
-    SideWatch side;
-    void (*idleWork)() = nullptr;
-};
-
 namespace {
 
-WaitShares ownShares;
-WaitShares* shares = &ownShares;
+// What every wait of the program shares: the descriptor watched besides its own, and the idle work.
+struct SideWatch {
+    int fd = -1;
+    short events = 0;
+    void (*serve)() = nullptr;
+    bool queued = false;
+};
+
+SideWatch side;
+void (*idleWork)() = nullptr;
 
 } // namespace
-
-WaitShares* ProgramWaitShares()
-{
-    return shares;
-}
-
-void UseWaitShares(WaitShares* program)
-{
-    shares = program;
-}
 
 int64_t MonotonicMs()
 {
@@ -59,22 +43,22 @@ WakeUp WaitFor(int fd, short events, int64_t deadlineMs)
     // poll passes over a negative descriptor, so a missing one costs nothing.
     int stop = StopSignalDescriptor();
     for (;;) {
-        if (shares->side.queued && shares->side.serve != nullptr) {
-            shares->side.queued = false;
-            shares->side.serve();
+        if (side.queued && side.serve != nullptr) {
+            side.queued = false;
+            side.serve();
             continue;
         }
         int waitMs = -1;
         if (deadlineMs >= 0) {
             waitMs = static_cast<int>(std::clamp<int64_t>(deadlineMs - MonotonicMs(), 0, INT32_MAX));
         }
-        pollfd fds[3] = {{stop, POLLIN, 0}, {fd, events, 0}, {shares->side.fd, shares->side.events, 0}};
+        pollfd fds[3] = {{stop, POLLIN, 0}, {fd, events, 0}, {side.fd, side.events, 0}};
         // The idle work waits for a wait that finds nothing there.
-        bool idle = waitMs != 0 && shares->idleWork != nullptr;
+        bool idle = waitMs != 0 && idleWork != nullptr;
         int ready = poll(fds, 3, idle ? 0 : waitMs);
         if (idle && ready == 0) {
-            void (*work)() = shares->idleWork;
-            shares->idleWork = nullptr;
+            void (*work)() = idleWork;
+            idleWork = nullptr;
             work();
             continue;
         }
@@ -90,12 +74,12 @@ WakeUp WaitFor(int fd, short events, int64_t deadlineMs)
         if (fds[1].revents != 0) {
             return WakeUp{Wake::Ready, fds[1].revents};
         }
-        if (fds[2].revents != 0 && shares->side.serve != nullptr) {
-            int served = shares->side.fd;
-            shares->side.serve();
+        if (fds[2].revents != 0 && side.serve != nullptr) {
+            int served = side.fd;
+            side.serve();
             // A descriptor that shows an error would wake every wait at once from now on.
-            if (shares->side.fd == served && (fds[2].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-                shares->side = WaitShares::SideWatch{};
+            if (side.fd == served && (fds[2].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+                side = SideWatch{};
             }
             continue;
         }
@@ -107,12 +91,12 @@ WakeUp WaitFor(int fd, short events, int64_t deadlineMs)
 
 void WatchAlso(int fd, short events, void (*serve)(), bool queued)
 {
-    shares->side = WaitShares::SideWatch{fd, events, serve, queued};
+    side = SideWatch{fd, events, serve, queued};
 }
 
 void WhenIdle(void (*idle)())
 {
-    shares->idleWork = idle;
+    idleWork = idle;
 }
 
 void MakeQuit(DisplayEvent& event)

@@ -36,13 +36,6 @@ void WatchAlso(int fd, short events, void (*serve)(), bool queued = false);
 // delay neither the first frame nor a run that never has to wait. Null to take it back.
 void WhenIdle(void (*idle)());
 
-// What every wait of a program shares: the descriptor watched besides its own and the idle work. A
-// display module has its own copy of the waits; the program hands it ProgramWaitShares() when it loads
-// it, and the module's waits use the program's shares from then on.
-struct WaitShares;
-WaitShares* ProgramWaitShares();
-void UseWaitShares(WaitShares* program);
-
 // Makes `event` the Quit of a stop signal.
 void MakeQuit(DisplayEvent& event);
 

@@ -4,14 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hosted/toolkit/DisplayModules.h"
-
 namespace kivo {
 
 namespace {
-
-// KIVO_DISPLAY_ROWS is the build's list of rows, in the order the environment is asked about them.
-const DisplayRow* const kBuiltDisplays[] = {KIVO_DISPLAY_ROWS};
 
 bool IsSet(const char* value)
 {
@@ -137,8 +132,7 @@ DisplayChoice ChooseDisplay(const DisplayRow* const* rows, int count, const char
 
 DisplayChoice OpenDisplay()
 {
-    int count = static_cast<int>(sizeof kBuiltDisplays / sizeof kBuiltDisplays[0]);
-    return ChooseDisplay(kBuiltDisplays, count, FromEnvironment);
+    return ChooseDisplay(kBuiltDisplayRows, kBuiltDisplayRowCount, FromEnvironment);
 }
 
 } // namespace kivo
