@@ -1,5 +1,6 @@
 // A program loads the libraries of the display it is shown on and of no other, from the modules that
-// lie beside the root; one moved away from them says which it misses.
+// lie beside the root, and its module waits with the program's one stop signal descriptor; one moved
+// away from its modules says which it misses.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -35,6 +36,21 @@ std::set<std::string> WindowSystemObjects(pid_t pid)
     return found;
 }
 
+// The process's open signalfds: the stop signals' descriptor is one per process, also where a module
+// waits.
+int SignalDescriptors(pid_t pid)
+{
+    int count = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink(entry.path(), unreadable).string() == "anon_inode:[signalfd]") {
+            ++count;
+        }
+    }
+    return count;
+}
+
 // Whether the process is asleep, as a launcher that waits in its event loop is.
 bool WaitsForEvents(pid_t pid)
 {
@@ -61,6 +77,11 @@ TEST_F(DisplayModuleTest, OnlyTheChosenDisplaysLibrariesAreLoaded)
     std::unique_ptr<ChildProcess> shown;
     ASSERT_NE(StartLauncher(shown), 0u);
     EXPECT_EQ(WindowSystemObjects(shown->pid()), (std::set<std::string>{"kivo-x11.so", "libX11.so"}));
+    long long asleep = NowMs() + 5000;
+    while (!WaitsForEvents(shown->pid()) && NowMs() < asleep) {
+        usleep(10000);
+    }
+    EXPECT_EQ(SignalDescriptors(shown->pid()), 1);
     // One copy at a time: the guard would stop the next.
     shown.reset();
 
@@ -74,6 +95,7 @@ TEST_F(DisplayModuleTest, OnlyTheChosenDisplaysLibrariesAreLoaded)
     }
     ASSERT_TRUE(WaitsForEvents(unseen.pid())) << unseen.Errors();
     EXPECT_EQ(WindowSystemObjects(unseen.pid()), std::set<std::string>{});
+    EXPECT_EQ(SignalDescriptors(unseen.pid()), 1);
 }
 
 TEST_F(DisplayModuleTest, AProgramAwayFromItsModulesSaysWhichItMisses)
