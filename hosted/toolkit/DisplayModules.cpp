@@ -38,7 +38,9 @@ std::string ProgramFolder()
 } // namespace
 
 // The module stays loaded: the display it opens, and its windows, live until the program ends. What it
-// uses of the platform it takes from the program, so a symbol the program does not show fails here.
+// uses of the platform it takes from the program. It is bound lazily: binding it whole would bind its
+// window system's libraries whole too, which made an X11 start cost 40% more; the build's module
+// test binds every module whole instead.
 DisplayOpening OpenDisplayModule(const char* file, const char* named, bool mayGiveWay)
 {
     DisplayOpening opening;
