@@ -12,6 +12,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Clock.h"
+#include "tests/support/OpenDescriptors.h"
 #include "tests/support/TempDir.h"
 #include "tests/x11/LauncherFixture.h"
 
@@ -34,21 +35,6 @@ std::set<std::string> WindowSystemObjects(pid_t pid)
         }
     }
     return found;
-}
-
-// The process's open signalfds: the stop signals' descriptor is one per process, also where a module
-// waits.
-int SignalDescriptors(pid_t pid)
-{
-    int count = 0;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-        std::error_code unreadable;
-        if (std::filesystem::read_symlink(entry.path(), unreadable).string() == "anon_inode:[signalfd]") {
-            ++count;
-        }
-    }
-    return count;
 }
 
 // Whether the process is asleep, as a launcher that waits in its event loop is.
