@@ -35,6 +35,26 @@ int ReportProtocolError(::Display* display, XErrorEvent* error)
     return 0;
 }
 
+// Xlib writes the server's reason for a refusal on standard error, and a blank line after it; the
+// caller says it in a line of its own, so nothing of Xlib's may come before.
+::Display* OpenQuietly(const char* displayName)
+{
+    int kept = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    int nowhere = kept >= 0 ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+    if (nowhere < 0) {
+        if (kept >= 0) {
+            close(kept);
+        }
+        return XOpenDisplay(displayName);
+    }
+    dup2(nowhere, STDERR_FILENO);
+    close(nowhere);
+    ::Display* display = XOpenDisplay(displayName);
+    dup2(kept, STDERR_FILENO);
+    close(kept);
+    return display;
+}
+
 // Without its connection the program can show nothing and hear nothing, so it ends.
 int EndOnLostConnection(::Display* display)
 {
@@ -121,7 +141,7 @@ bool X11Display::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
 std::unique_ptr<Display> OpenX11Display(const char* displayName, std::string& reason)
 {
     X11Connection connection;
-    connection.display = XOpenDisplay(displayName);
+    connection.display = OpenQuietly(displayName);
     if (connection.display == nullptr) {
         // Xlib tells the two apart only by what it may have written on standard error.
         reason = XServerListens(displayName) ? "an X server answers there but refuses the connection (see XAUTHORITY)"
