@@ -14,7 +14,7 @@
 #include "hosted/x11/X11Connection.h"
 #include "hosted/x11/X11Events.h"
 #include "hosted/x11/X11Monitors.h"
-#include "hosted/x11/X11Scale.h"
+#include "hosted/x11/X11Settings.h"
 #include "hosted/x11/X11Screenshot.h"
 #include "hosted/x11/X11ServerProbe.h"
 #include "hosted/x11/X11Window.h"
@@ -101,6 +101,11 @@ bool X11Display::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
         if (TakeStop(event)) {
             return true;
         }
+        if (!connection_.settings.lookedFor && FindSettingsManager(connection_)) {
+            event = DisplayEvent{};
+            event.kind = DisplayEvent::Kind::Rescale;
+            return true;
+        }
         // XPending also sends what is buffered, so the server has every request before the wait.
         while (XPending(connection_.display) > 0) {
             XEvent xevent;
@@ -161,7 +166,7 @@ std::unique_ptr<Display> OpenX11Display(const char* displayName, std::string& re
     // Two round trips in all: RandR's presence comes back with the atoms, then its version, its
     // monitors and the watch for their changes together.
     AskForRandr(connection.display);
-    connection.scale = ResourceScale(connection.display);
+    WatchScaleSettings(connection);
     if (!ChooseVisual(connection)) {
         reason = "the server offers no TrueColor visual";
         XCloseDisplay(connection.display);
@@ -176,6 +181,7 @@ std::unique_ptr<Display> OpenX11Display(const char* displayName, std::string& re
     std::vector<Monitor> monitors;
     StartRandr(connection, monitors);
     connection.monitor = MonitorAmong(connection.display, connection.screen, monitors);
+    KeepMonitors(connection, monitors);
     std::unique_ptr<Display> display(new (std::nothrow) X11Display(connection));
     if (display == nullptr) {
         reason = "out of memory";

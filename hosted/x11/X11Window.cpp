@@ -89,7 +89,7 @@ std::unique_ptr<X11Window> X11Window::Create(X11Connection& connection, const Wi
 X11Window::X11Window(X11Connection& connection, ::Window window, GC gc, Rect placement)
     : connection_(connection), window_(window), gc_(gc), placement_(placement), wanted_(placement),
       rightGap_(ClampPosition(int64_t{connection.monitor.x} + connection.monitor.width - placement.x - placement.width)),
-      top_(ClampPosition(int64_t{placement.y} - connection.monitor.y))
+      top_(ClampPosition(int64_t{placement.y} - connection.monitor.y)), scale_(connection.scale)
 {
 }
 
@@ -186,21 +186,26 @@ void X11Window::Configure(const XConfigureEvent& event)
     if (reparented_ && event.send_event && !framePlaced_) {
         PlaceFrame();
     }
+    // Each step of a move the manager makes for the user is where the user leaves the window so far.
+    if (managerMoving_ && (!reparented_ || event.send_event)) {
+        Rect frame{event.x - frameLeft_, event.y - frameTop_, frameWidth_, frameHeight_};
+        if (frameKnown_ || LearnFrame(frame)) {
+            KeepUserPlace(frame);
+        }
+    }
 }
 
-void X11Window::PlaceFrame()
+bool X11Window::OuterBox(Rect& box) const
 {
-    // Once only, on the manager's first word: a place the user gives the window later stays.
-    framePlaced_ = true;
     ::Display* display = connection_.display;
-    ::Window frame = window_;
+    ::Window outer = window_;
     for (;;) {
         ::Window root = 0;
         ::Window parent = 0;
         ::Window* children = nullptr;
         unsigned count = 0;
-        if (XQueryTree(display, frame, &root, &parent, &children, &count) == 0) {
-            return;
+        if (XQueryTree(display, outer, &root, &parent, &children, &count) == 0) {
+            return false;
         }
         if (children != nullptr) {
             XFree(children);
@@ -208,21 +213,60 @@ void X11Window::PlaceFrame()
         if (parent == root || parent == 0) {
             break;
         }
-        frame = parent;
+        outer = parent;
     }
     ::Window root = 0;
-    int frameX = 0;
-    int frameY = 0;
-    unsigned frameWidth = 0;
-    unsigned frameHeight = 0;
+    int x = 0;
+    int y = 0;
+    unsigned width = 0;
+    unsigned height = 0;
     unsigned border = 0;
     unsigned depth = 0;
-    if (XGetGeometry(display, frame, &root, &frameX, &frameY, &frameWidth, &frameHeight, &border, &depth) == 0) {
+    if (XGetGeometry(display, outer, &root, &x, &y, &width, &height, &border, &depth) == 0) {
+        return false;
+    }
+    box = Rect{x, y, ClampPosition(int64_t{width} + 2 * int64_t{border}), ClampPosition(int64_t{height} + 2 * int64_t{border})};
+    return true;
+}
+
+bool X11Window::LearnFrame(Rect& frame)
+{
+    int clientX = 0;
+    int clientY = 0;
+    ::Window child = 0;
+    if (!OuterBox(frame) || XTranslateCoordinates(connection_.display, window_, connection_.root, 0, 0, &clientX, &clientY, &child) == 0) {
+        return false;
+    }
+    frameKnown_ = true;
+    frameLeft_ = clientX - frame.x;
+    frameTop_ = clientY - frame.y;
+    frameWidth_ = frame.width;
+    frameHeight_ = frame.height;
+    return true;
+}
+
+void X11Window::KeepUserPlace(Rect frame)
+{
+    const Rect& monitor = connection_.monitor;
+    int64_t right = int64_t{frame.x} + frame.width;
+    rightGap_ = ClampPosition(int64_t{monitor.x} + monitor.width - right);
+    top_ = ClampPosition(int64_t{frame.y} - monitor.y);
+    wanted_.x = ClampPosition(right - wanted_.width);
+    wanted_.y = frame.y;
+    userPlaced_ = true;
+}
+
+void X11Window::PlaceFrame()
+{
+    // Once only, on the manager's first word: a place the user gives the window later stays.
+    framePlaced_ = true;
+    Rect frame;
+    if (!OuterBox(frame)) {
         return;
     }
-    int64_t right = int64_t{frameX} + frameWidth + 2 * int64_t{border};
-    int64_t dx = right - (int64_t{wanted_.x} + wanted_.width);
-    int64_t dy = int64_t{frameY} - wanted_.y;
+    ::Display* display = connection_.display;
+    int64_t dx = int64_t{frame.x} + frame.width - (int64_t{wanted_.x} + wanted_.width);
+    int64_t dy = int64_t{frame.y} - wanted_.y;
     if (dx == 0 && dy == 0) {
         return;
     }
@@ -238,22 +282,67 @@ void X11Window::PlaceFrame()
     XFlush(display);
 }
 
-void X11Window::FollowMonitor()
+void X11Window::MoveToWanted()
 {
     const Rect& monitor = connection_.monitor;
     wanted_.x = ClampPosition(int64_t{monitor.x} + monitor.width - rightGap_ - wanted_.width);
     wanted_.y = ClampPosition(int64_t{monitor.y} + top_);
+    if (userPlaced_) {
+        int32_t width = frameKnown_ ? frameWidth_ : wanted_.width;
+        int32_t height = frameKnown_ ? frameHeight_ : wanted_.height;
+        Rect frame{ClampPosition(int64_t{wanted_.x} + wanted_.width - width), wanted_.y, width, height};
+        Rect kept = KeepOnAMonitor(frame, connection_.monitors, monitor);
+        wanted_.x = ClampPosition(int64_t{kept.x} + kept.width - wanted_.width);
+        wanted_.y = kept.y;
+    }
     // The manager's word on this move brings the frame's correction again, where it needs one.
+    managerMoving_ = false;
     framePlaced_ = false;
     moveAsked_ = true;
+}
+
+void X11Window::FollowMonitor()
+{
+    MoveToWanted();
     XMoveWindow(connection_.display, window_, wanted_.x, wanted_.y);
+    XFlush(connection_.display);
+}
+
+void X11Window::Resize(int32_t width, int32_t height)
+{
+    Rect screen = ScreenOf(connection_);
+    width = ClampExtent(width, screen.width);
+    height = ClampExtent(height, screen.height);
+    // The program's own distance from the corner was asked for at the old scale; the user's is where
+    // the user put the window, which stays.
+    if (!userPlaced_ && scale_ > 0 && scale_ != connection_.scale) {
+        rightGap_ = ClampPosition(int64_t{rightGap_} * connection_.scale / scale_);
+        top_ = ClampPosition(int64_t{top_} * connection_.scale / scale_);
+    }
+    scale_ = connection_.scale;
+    if (frameKnown_) {
+        frameWidth_ += width - wanted_.width;
+        frameHeight_ += height - wanted_.height;
+    }
+    wanted_.width = width;
+    wanted_.height = height;
+    MoveToWanted();
+    // A manager holds the window to the one size its hints allow.
+    SetPlacementHints(connection_, window_, wanted_);
+    XMoveResizeWindow(connection_.display, window_, wanted_.x, wanted_.y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    placement_.width = width;
+    placement_.height = height;
+    if (!reparented_) {
+        placement_.x = wanted_.x;
+        placement_.y = wanted_.y;
+    }
     XFlush(connection_.display);
 }
 
 void FollowMonitors(X11Connection& connection)
 {
     connection.monitorsChanged = false;
-    connection.monitor = ChooseMonitor(connection);
+    ReadMonitorsAgain(connection);
     for (X11Window* window : connection.windows) {
         window->FollowMonitor();
     }
@@ -270,11 +359,13 @@ void X11Window::NotePress(const XButtonEvent& event)
 void X11Window::BeginMove()
 {
     if (!ManagerSupports(connection_, connection_.atoms.netWmMoveResize)) {
+        BeginOwnMove();
         return;
     }
     // A manager that took the first place as asked says nothing until this move ends: its word then
     // is the user's place, not one to correct.
     framePlaced_ = true;
+    managerMoving_ = true;
     // The press's own grab would keep the pointer from the manager; whatever its time, it goes.
     XUngrabPointer(connection_.display, CurrentTime);
     constexpr long kMove = 8;
@@ -291,6 +382,51 @@ void X11Window::BeginMove()
     message.xclient.data.l[4] = kFromApplication;
     XSendEvent(connection_.display, connection_.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
     XFlush(connection_.display);
+}
+
+void X11Window::BeginOwnMove()
+{
+    Rect frame;
+    if (!LearnFrame(frame)) {
+        return;
+    }
+    // Held until the release, wherever the pointer goes meanwhile.
+    unsigned int events = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
+    if (XGrabPointer(connection_.display, window_, False, events, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) != GrabSuccess) {
+        return;
+    }
+    framePlaced_ = true;
+    ownMoving_ = true;
+    ownOriginX_ = frame.x;
+    ownOriginY_ = frame.y;
+    ownAtX_ = frame.x;
+    ownAtY_ = frame.y;
+}
+
+bool X11Window::TakeOwnMove(const XEvent& event)
+{
+    if (!ownMoving_) {
+        return false;
+    }
+    ::Display* display = connection_.display;
+    if (event.type == MotionNotify) {
+        // Without a manager the window stands where it is asked to, and a manager without the move
+        // request (twm) puts its frame there: either way the outer box goes where it is asked to.
+        ownAtX_ = ClampPosition(int64_t{ownOriginX_} + event.xmotion.x_root - pressX_);
+        ownAtY_ = ClampPosition(int64_t{ownOriginY_} + event.xmotion.y_root - pressY_);
+        XMoveWindow(display, window_, ownAtX_, ownAtY_);
+        XFlush(display);
+        return true;
+    }
+    if (event.type == ButtonRelease && event.xbutton.button == Button1) {
+        ownMoving_ = false;
+        XUngrabPointer(display, event.xbutton.time);
+        XFlush(display);
+        KeepUserPlace(Rect{ownAtX_, ownAtY_, frameWidth_, frameHeight_});
+        return true;
+    }
+    // Other buttons mean nothing while the window moves.
+    return event.type == ButtonPress || event.type == ButtonRelease;
 }
 
 void X11Window::Reparent(const XReparentEvent& event)
