@@ -186,6 +186,9 @@ void X11Window::Configure(const XConfigureEvent& event)
     if (reparented_ && event.send_event && !framePlaced_) {
         PlaceFrame();
     }
+    if (ownMoving_ && ownAsked_ && (!reparented_ || event.send_event)) {
+        LearnOwnShift(event);
+    }
     // Each step of a move the manager makes for the user is where the user leaves the window so far.
     if (managerMoving_ && (!reparented_ || event.send_event)) {
         Rect frame{event.x - frameLeft_, event.y - frameTop_, frameWidth_, frameHeight_};
@@ -401,6 +404,34 @@ void X11Window::BeginOwnMove()
     ownOriginY_ = frame.y;
     ownAtX_ = frame.x;
     ownAtY_ = frame.y;
+    ownAsked_ = false;
+    ownShiftKnown_ = false;
+    ownShiftX_ = 0;
+    ownShiftY_ = 0;
+}
+
+void X11Window::AskOwnPlace()
+{
+    int askX = ClampPosition(int64_t{ownAtX_} - ownShiftX_);
+    int askY = ClampPosition(int64_t{ownAtY_} - ownShiftY_);
+    if (!ownShiftKnown_ && !ownAsked_) {
+        ownAsked_ = true;
+        ownAskedX_ = askX;
+        ownAskedY_ = askY;
+    }
+    XMoveWindow(connection_.display, window_, askX, askY);
+    XFlush(connection_.display);
+}
+
+void X11Window::LearnOwnShift(const XConfigureEvent& event)
+{
+    ownAsked_ = false;
+    ownShiftKnown_ = true;
+    ownShiftX_ = event.x - frameLeft_ - ownAskedX_;
+    ownShiftY_ = event.y - frameTop_ - ownAskedY_;
+    if (ownShiftX_ != 0 || ownShiftY_ != 0) {
+        AskOwnPlace();
+    }
 }
 
 bool X11Window::TakeOwnMove(const XEvent& event)
@@ -410,12 +441,11 @@ bool X11Window::TakeOwnMove(const XEvent& event)
     }
     ::Display* display = connection_.display;
     if (event.type == MotionNotify) {
-        // Without a manager the window stands where it is asked to, and a manager without the move
-        // request (twm) puts its frame there: either way the outer box goes where it is asked to.
+        // Without a manager the window stands where it is asked to; a manager without the move
+        // request (twm) puts its frame about there, as far off each time.
         ownAtX_ = ClampPosition(int64_t{ownOriginX_} + event.xmotion.x_root - pressX_);
         ownAtY_ = ClampPosition(int64_t{ownOriginY_} + event.xmotion.y_root - pressY_);
-        XMoveWindow(display, window_, ownAtX_, ownAtY_);
-        XFlush(display);
+        AskOwnPlace();
         return true;
     }
     if (event.type == ButtonRelease && event.xbutton.button == Button1) {

@@ -54,6 +54,10 @@ private:
     void PlaceFrame();
     // Grabs the pointer, which the window then follows.
     void BeginOwnMove();
+    // Asks for the outer box at ownAt, as far off as the first answer showed.
+    void AskOwnPlace();
+    // The first answer to the window's own move: where the outer box landed against where it was asked.
+    void LearnOwnShift(const XConfigureEvent& event);
     // The box of the outermost window that holds this one (a manager's frame, or the window itself)
     // in root coordinates, its border included; false when the server cannot tell.
     bool OuterBox(Rect& box) const;
@@ -88,12 +92,21 @@ private:
     bool userPlaced_ = false;
     // The window manager moves the window for the user and tells of each step.
     bool managerMoving_ = false;
-    // The window follows the pointer itself, from the outer box's place at the press.
+    // The window follows the pointer itself: its outer box from where it stood at the press to
+    // where it is to stand now.
     bool ownMoving_ = false;
     int ownOriginX_ = 0;
     int ownOriginY_ = 0;
     int ownAtX_ = 0;
     int ownAtY_ = 0;
+    // How far from the place asked the outer box lands (twm's frame border), as the answer to the
+    // first move told; asked_ while that answer is awaited.
+    bool ownAsked_ = false;
+    bool ownShiftKnown_ = false;
+    int ownAskedX_ = 0;
+    int ownAskedY_ = 0;
+    int ownShiftX_ = 0;
+    int ownShiftY_ = 0;
     // The frame around the window, once measured: where the window stands in it, and its size.
     bool frameKnown_ = false;
     int32_t frameLeft_ = 0;

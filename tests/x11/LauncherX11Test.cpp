@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hosted/toolkit/FrameMetrics.h"
@@ -182,6 +183,46 @@ TEST_F(LauncherX11Test, ADragOnTheTitleBarAsksTheWindowManagerToMoveIt)
     EXPECT_EQ(*message, (std::vector<long>{x, y, 8, 1, 1}));
 
     // The buttons still take clicks after the move was handed over.
+    int buttonX = 0;
+    int buttonY = 0;
+    ButtonCentre(window, 0, buttonX, buttonY);
+    client_->Click(buttonX, buttonY);
+    EXPECT_TRUE(Ran("A.EX2")) << launcher->Errors();
+}
+
+TEST_F(LauncherX11Test, WithoutAWindowManagerADragOnTheTitleBarMovesTheWindowItself)
+{
+    AddProgram("A.EX2");
+    std::unique_ptr<ChildProcess> launcher;
+    unsigned long window = StartLauncher(launcher);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(client_->CanFakeInput());
+    WindowBox start = client_->Box(window);
+    int x = start.x + kBorderWidth + 20;
+    int y = start.y + kBorderWidth + kTitleBarHeight / 2;
+
+    client_->Press(x, y);
+    constexpr int kSteps = 10;
+    for (int step = 1; step <= kSteps; ++step) {
+        client_->MovePointer(x - 300 * step / kSteps, y + 200 * step / kSteps);
+    }
+    client_->Release();
+    auto movedBy = [&](int dx, int dy) {
+        long long deadline = NowMs() + 3000;
+        WindowBox box = client_->Box(window);
+        while ((box.x != start.x + dx || box.y != start.y + dy) && NowMs() < deadline) {
+            usleep(10000);
+            box = client_->Box(window);
+        }
+        return std::make_pair(box.x - start.x, box.y - start.y);
+    };
+    EXPECT_EQ(movedBy(-300, 200), std::make_pair(-300, 200)) << launcher->Errors();
+
+    // The pointer is let go with the button: moving it on moves the window no more, and the
+    // buttons take clicks where the window now stands.
+    client_->MovePointer(x - 100, y + 100);
+    usleep(100000);
+    EXPECT_EQ(movedBy(-300, 200), std::make_pair(-300, 200));
     int buttonX = 0;
     int buttonY = 0;
     ButtonCentre(window, 0, buttonX, buttonY);

@@ -93,6 +93,7 @@ TEST_P(WindowManagerTest, TheFrameStandsInTheCornerAndAClickStartsTheProgram)
     EXPECT_TRUE(Ran("B.ELF")) << launcher->Errors();
 }
 
+const WindowManager kTwm{"twm", {}, ""};
 // Without a file of its own, i3 would start its first-run wizard.
 const WindowManager kI3{"i3", {"-c", "CONFIG"}, "# the defaults\n"};
 const WindowManager kOpenbox{"openbox", {}, ""};
@@ -101,10 +102,11 @@ const WindowManager kMutter{"mutter", {"--x11", "--replace"}, "", true};
 const WindowManager kKWin{"kwin_x11", {"--replace"}, "", true};
 
 INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest,
-    ::testing::Values(WindowManager{"twm", {}, ""}, kOpenbox, kI3, kMutter, kKWin),
+    ::testing::Values(kTwm, kOpenbox, kI3, kMutter, kKWin),
     [](const ::testing::TestParamInfo<WindowManager>& param) { return TestName(param.param.program); });
 
-// Managers that move a window on its own title bar's drag.
+// Managers that move a window on its own title bar's drag, and one that cannot (twm), where the window
+// moves itself.
 class WindowManagerMoveTest : public WindowManagerTest {};
 
 TEST_P(WindowManagerMoveTest, AWindowDraggedByItsTitleBarStaysWhereItWasLeft)
@@ -139,7 +141,7 @@ TEST_P(WindowManagerMoveTest, AWindowDraggedByItsTitleBarStaysWhereItWasLeft)
     EXPECT_EQ(moved.y, start.y + 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerMoveTest, ::testing::Values(kOpenbox, kI3, kMutter, kKWin),
+INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerMoveTest, ::testing::Values(kTwm, kOpenbox, kI3, kMutter, kKWin),
     [](const ::testing::TestParamInfo<WindowManager>& param) { return TestName(param.param.program); });
 
 } // namespace
