@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Clock.h"
 #include "tests/support/KivoRoot.h"
 #include "tests/x11/LauncherFixture.h"
 
@@ -99,6 +100,76 @@ TEST_F(LauncherScaleTest, TheWindowGrowsByTheScaleAndAClickAtTheScaledPlaceHitsI
         }
         ASSERT_TRUE(client_->WaitForNoWindow(kTitle, 5000));
     }
+}
+
+TEST_F(LauncherScaleTest, TheWindowFollowsTheDpiWhileItRunsAndStaysInItsCorner)
+{
+    if (XServer::FindOnPath("xrdb").empty()) {
+        GTEST_SKIP() << "xrdb not found: skipped";
+    }
+    AddProgram("A.EX2");
+    AddProgram("B.ELF");
+    AddProgram("C.EXE");
+    LoadResources("");
+    std::unique_ptr<ChildProcess> launcher;
+    unsigned long window = StartLauncher(launcher);
+    ASSERT_NE(window, 0u);
+    auto scaledTo = [&](int scale) {
+        long long deadline = NowMs() + 5000;
+        WindowBox box = client_->Box(window);
+        while (box.width != scale * OuterWidth() && NowMs() < deadline) {
+            usleep(10000);
+            box = client_->Box(window);
+        }
+        return box;
+    };
+    struct Step {
+        const char* what;
+        // Resources merged in, or a manager's Xft/DPI in 1024ths (-1: the manager goes).
+        const char* resources;
+        int settingsDpi;
+        int scale;
+    };
+    const Step steps[] = {
+        {"Xft.dpi 192 merged", "Xft.dpi: 192\n", 0, 2},
+        {"back to 96", "Xft.dpi: 96\n", 0, 1},
+        // A settings manager's word goes before the resources'.
+        {"a settings manager at 192", nullptr, 192 * 1024, 2},
+        {"its setting at 96", nullptr, 96 * 1024, 1},
+        {"its setting at 288", nullptr, 288 * 1024, 3},
+        {"the manager gone: the resources again", nullptr, -1, 1},
+    };
+    ASSERT_TRUE(client_->CanFakeInput());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.resources != nullptr) {
+            std::string file = root_.dir().WriteFile("merged", step.resources);
+            ChildOutcome outcome = RunProgram({XServer::FindOnPath("xrdb"), "-nocpp", "-merge", file}, {"DISPLAY=" + server_.Name()});
+            ASSERT_EQ(outcome.exitStatus, 0) << outcome.errors;
+        } else if (step.settingsDpi < 0) {
+            client_->StopServingSettings();
+        } else {
+            client_->ServeDpiSetting(step.settingsDpi);
+        }
+        WindowBox box = scaledTo(step.scale);
+        EXPECT_EQ(box.width, step.scale * OuterWidth());
+        EXPECT_EQ(box.height, step.scale * OuterHeight(3));
+        EXPECT_EQ(box.x + box.width, client_->ScreenWidth());
+        EXPECT_EQ(box.y, 0);
+        // Drawn at the new size, and its buttons are where they are drawn.
+        int x = 0;
+        int y = 0;
+        ButtonCentre(window, 1, x, y, step.scale);
+        long long deadline = NowMs() + 5000;
+        while (client_->ScreenPixel(x, y) == 0 && NowMs() < deadline) {
+            usleep(2000);
+        }
+        EXPECT_NE(client_->ScreenPixel(x, y), 0u);
+        client_->Click(x, y);
+        EXPECT_TRUE(Ran("B.ELF")) << launcher->Errors();
+        unlink((apps_ + "/B.ELF.ran").c_str());
+    }
+    EXPECT_EQ(launcher->Errors(), "");
 }
 
 TEST(LauncherDisplayChoiceTest, ADisplayThatCannotBeHadEndsTheLauncherWithOneLine)
