@@ -35,13 +35,7 @@ protected:
         ASSERT_TRUE(StartXvfb("2048x1536x24"));
     }
 
-    // Loads `resources` into the server's resource database, as a desktop's settings do.
-    void LoadResources(const std::string& resources)
-    {
-        std::string file = root_.dir().WriteFile("resources", resources);
-        ChildOutcome outcome = RunProgram({XServer::FindOnPath("xrdb"), "-nocpp", "-load", file}, {"DISPLAY=" + server_.Name()});
-        ASSERT_EQ(outcome.exitStatus, 0) << outcome.errors;
-    }
+    void LoadResources(const std::string& resources) { ASSERT_TRUE(Xrdb("-load", resources)); }
 };
 
 TEST_F(LauncherScaleTest, TheWindowGrowsByTheScaleAndAClickAtTheScaledPlaceHitsItsButton)
@@ -143,9 +137,7 @@ TEST_F(LauncherScaleTest, TheWindowFollowsTheDpiWhileItRunsAndStaysInItsCorner)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         if (step.resources != nullptr) {
-            std::string file = root_.dir().WriteFile("merged", step.resources);
-            ChildOutcome outcome = RunProgram({XServer::FindOnPath("xrdb"), "-nocpp", "-merge", file}, {"DISPLAY=" + server_.Name()});
-            ASSERT_EQ(outcome.exitStatus, 0) << outcome.errors;
+            ASSERT_TRUE(Xrdb("-merge", step.resources));
         } else if (step.settingsDpi < 0) {
             client_->StopServingSettings();
         } else {
@@ -170,6 +162,38 @@ TEST_F(LauncherScaleTest, TheWindowFollowsTheDpiWhileItRunsAndStaysInItsCorner)
         unlink((apps_ + "/B.ELF.ran").c_str());
     }
     EXPECT_EQ(launcher->Errors(), "");
+}
+
+TEST_F(LauncherScaleTest, ADraggedWindowKeepsItsTopRightCornerWhereTheUserLeftItAcrossADpiChange)
+{
+    if (XServer::FindOnPath("xrdb").empty()) {
+        GTEST_SKIP() << "xrdb not found: skipped";
+    }
+    AddProgram("A.EX2");
+    LoadResources("");
+    std::unique_ptr<ChildProcess> launcher;
+    unsigned long window = StartLauncher(launcher);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(client_->CanFakeInput());
+    DragTitleBar(window, -300, 200);
+    int right = client_->ScreenWidth() - 300;
+    auto standsAs = [&](int width) {
+        long long deadline = NowMs() + 5000;
+        WindowBox box = client_->Box(window);
+        while ((box.width != width || box.x + box.width != right || box.y != 200) && NowMs() < deadline) {
+            usleep(10000);
+            box = client_->Box(window);
+        }
+        return box;
+    };
+    for (int scale : {2, 1}) {
+        SCOPED_TRACE(scale);
+        ASSERT_TRUE(Xrdb("-merge", "Xft.dpi: " + std::to_string(96 * scale) + "\n"));
+        WindowBox box = standsAs(scale * OuterWidth());
+        EXPECT_EQ(box.width, scale * OuterWidth());
+        EXPECT_EQ(box.x + box.width, right);
+        EXPECT_EQ(box.y, 200);
+    }
 }
 
 TEST(LauncherDisplayChoiceTest, ADisplayThatCannotBeHadEndsTheLauncherWithOneLine)

@@ -12,7 +12,6 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Clock.h"
-#include "hosted/toolkit/FrameMetrics.h"
 #include "tests/support/TestName.h"
 #include "tests/x11/LauncherFixture.h"
 
@@ -217,17 +216,7 @@ TEST_P(DraggedWindowTest, TheWindowKeepsTheUsersDistanceFromThePrimarysCornerOnA
         return std::make_pair(outer.x + outer.width, outer.y);
     };
     auto drag = [&](int dx, int dy) {
-        WindowBox box = client_->Box(window);
-        int x = box.x + kBorderWidth + 20;
-        int y = box.y + kBorderWidth + kTitleBarHeight / 2;
-        client_->Press(x, y);
-        constexpr int kSteps = 10;
-        for (int step = 1; step <= kSteps; ++step) {
-            usleep(20000);
-            client_->MovePointer(x + dx * step / kSteps, y + dy * step / kSteps);
-        }
-        usleep(100000);
-        client_->Release();
+        DragTitleBar(window, dx, dy);
         usleep(300000);
     };
     drag(-300, 200);
