@@ -182,8 +182,13 @@ void X11Window::Configure(const XConfigureEvent& event)
     }
     placement_.width = event.width;
     placement_.height = event.height;
-    // The synthetic notice tells that the manager has placed its frame.
-    if (reparented_ && event.send_event && !framePlaced_) {
+    // The synthetic notice tells that the manager has placed its frame; after a resize twm sends none,
+    // and the window's own notice of its new size comes once the frame has its new place.
+    bool resized = resizeAsked_ && !event.send_event && event.width == wanted_.width && event.height == wanted_.height;
+    if (resized) {
+        resizeAsked_ = false;
+    }
+    if (reparented_ && (event.send_event || resized) && !framePlaced_) {
         PlaceFrame();
     }
     if (ownMoving_ && ownAsked_ && (!reparented_ || event.send_event)) {
@@ -329,6 +334,7 @@ void X11Window::Resize(int32_t width, int32_t height)
     }
     wanted_.width = width;
     wanted_.height = height;
+    resizeAsked_ = true;
     MoveToWanted();
     // A manager holds the window to the one size its hints allow.
     SetPlacementHints(connection_, window_, wanted_);

@@ -81,6 +81,8 @@ private:
     int32_t top_ = 0;
     bool reparented_ = false;
     bool framePlaced_ = false;
+    // A new size was asked for and its notice has not come yet.
+    bool resizeAsked_ = false;
     // Whether the manager's last word answers a move asked for while it ran, not the first map.
     bool moveAsked_ = false;
     // Where the left button last went down, in root coordinates.

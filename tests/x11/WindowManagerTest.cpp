@@ -136,7 +136,7 @@ TEST_P(WindowManagerTest, TheFrameStaysInTheCornerAsTheDpiChanges)
         EXPECT_EQ(box.width, scale * OuterWidth());
         EXPECT_EQ(box.height, scale * OuterHeight(2));
         EXPECT_EQ(outer.x + outer.width, client_->ScreenWidth());
-        EXPECT_EQ(outer.y, 0);
+        EXPECT_EQ(outer.y, 0) << launcher->Errors();
         int x = 0;
         int y = 0;
         ButtonCentre(window, 1, x, y, scale);
