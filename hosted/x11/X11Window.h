@@ -120,6 +120,9 @@ private:
     unsigned long wholeShownSerial_ = 0;
 };
 
+// `value` held within the 16 bits of an X11 position.
+int32_t ClampPosition(int64_t value);
+
 // After screens or monitors changed: chooses the monitor anew and places every window on it again.
 void FollowMonitors(X11Connection& connection);
 
