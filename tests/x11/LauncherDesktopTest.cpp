@@ -162,6 +162,17 @@ TEST_F(LauncherScaleTest, TheWindowFollowsTheDpiWhileItRunsAndStaysInItsCorner)
         unlink((apps_ + "/B.ELF.ran").c_str());
     }
     EXPECT_EQ(launcher->Errors(), "");
+
+    // KIVO_SCALE goes before both, also when they change.
+    kill(launcher->pid(), SIGTERM);
+    EXPECT_EQ(launcher->Wait(5000).exitStatus, 0);
+    ASSERT_TRUE(client_->WaitForNoWindow(kTitle, 5000));
+    window = StartLauncher(launcher, {"KIVO_SCALE=1"});
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(Xrdb("-merge", "Xft.dpi: 192\n"));
+    client_->ServeDpiSetting(192 * 1024);
+    usleep(300000);
+    EXPECT_EQ(client_->Box(window).width, OuterWidth());
 }
 
 TEST_F(LauncherScaleTest, ADraggedWindowKeepsItsTopRightCornerWhereTheUserLeftItAcrossADpiChange)
