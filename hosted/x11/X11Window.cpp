@@ -268,6 +268,11 @@ void X11Window::Resize(int32_t width, int32_t height)
         top_ = ClampPosition(int64_t{top_} * connection_.scale / scale_);
     }
     scale_ = connection_.scale;
+    // The frame tells where the window will stand in it, which the canvas is cut to.
+    Rect frame;
+    if (reparented_ && !frameKnown_) {
+        LearnFrame(frame);
+    }
     if (frameKnown_) {
         frameWidth_ += width - wanted_.width;
         frameHeight_ += height - wanted_.height;
@@ -279,12 +284,10 @@ void X11Window::Resize(int32_t width, int32_t height)
     // A manager holds the window to the one size its hints allow.
     SetPlacementHints(connection_, window_, wanted_);
     XMoveResizeWindow(connection_.display, window_, wanted_.x, wanted_.y, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    placement_.width = width;
-    placement_.height = height;
-    if (!reparented_) {
-        placement_.x = wanted_.x;
-        placement_.y = wanted_.y;
-    }
+    // Where the window stands once the frame's top-right corner is where wanted_'s is.
+    int32_t rightBorder = frameKnown_ ? frameWidth_ - frameLeft_ - width : 0;
+    placement_ = Rect{ClampPosition(int64_t{wanted_.x} + wanted_.width - rightBorder - width),
+                      ClampPosition(int64_t{wanted_.y} + (frameKnown_ ? frameTop_ : 0)), width, height};
     XFlush(connection_.display);
 }
 

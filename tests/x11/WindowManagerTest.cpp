@@ -140,6 +140,20 @@ TEST_P(WindowManagerTest, TheFrameStaysInTheCornerAsTheDpiChanges)
         int x = 0;
         int y = 0;
         ButtonCentre(window, 1, x, y, scale);
+        // Drawn whole at its new size: the button's light face at both its ends (a compositing
+        // manager blends it with what lies behind, a little differently at each).
+        int left = box.x + (kBorderWidth + 4) * scale;
+        int right = box.x + box.width - (kBorderWidth + 4) * scale - 1;
+        auto light = [&](int at) {
+            uint32_t pixel = client_->ScreenPixel(at, y);
+            return (pixel >> 16 & 0xFF) > 0x80 && (pixel >> 8 & 0xFF) > 0x80 && (pixel & 0xFF) > 0x80;
+        };
+        deadline = NowMs() + 2000;
+        while (!(light(left) && light(right)) && NowMs() < deadline) {
+            usleep(5000);
+        }
+        EXPECT_TRUE(light(left)) << std::hex << client_->ScreenPixel(left, y);
+        EXPECT_TRUE(light(right)) << std::hex << client_->ScreenPixel(right, y);
         client_->Click(x, y);
         EXPECT_TRUE(Ran("B.ELF")) << launcher->Errors();
         unlink((apps_ + "/B.ELF.ran").c_str());
