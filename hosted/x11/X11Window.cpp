@@ -203,7 +203,6 @@ void X11Window::Configure(const XConfigureEvent& event)
     }
 }
 
-
 void X11Window::PlaceFrame()
 {
     // Once only, on the manager's first word: a place the user gives the window later stays.
@@ -299,7 +298,6 @@ void FollowMonitors(X11Connection& connection)
         window->FollowMonitor();
     }
 }
-
 
 void X11Window::Reparent(const XReparentEvent& event)
 {

@@ -61,12 +61,13 @@ private:
     // The box of the outermost window that holds this one (a manager's frame, or the window itself)
     // in root coordinates, its border included; false when the server cannot tell.
     bool OuterBox(Rect& box) const;
-    // Measures the frame around the window, for a place the user gave it.
+    // Measures the frame around the window (the window itself without a manager): where the window
+    // stands in it and its size.
     bool LearnFrame(Rect& frame);
     // Keeps where the user left the frame, as the distance of its top-right corner from the monitor's.
     void KeepUserPlace(Rect frame);
-    // Asks for the window where wanted_ says, against the monitor; kept on a monitor when the user
-    // placed it.
+    // Sets wanted_ by the gaps from the monitor as it is now, kept wholly on a monitor when the user
+    // placed the window; the manager's next word brings the frame's correction.
     void MoveToWanted();
 
     X11Connection& connection_;
