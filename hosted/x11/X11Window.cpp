@@ -229,7 +229,7 @@ void X11Window::PlaceFrame()
     XFlush(display);
 }
 
-void X11Window::MoveToWanted()
+void X11Window::WantPlaceOnMonitor()
 {
     const Rect& monitor = connection_.monitor;
     wanted_.x = ClampPosition(int64_t{monitor.x} + monitor.width - rightGap_ - wanted_.width);
@@ -250,7 +250,7 @@ void X11Window::MoveToWanted()
 
 void X11Window::FollowMonitor()
 {
-    MoveToWanted();
+    WantPlaceOnMonitor();
     XMoveWindow(connection_.display, window_, wanted_.x, wanted_.y);
     XFlush(connection_.display);
 }
@@ -279,7 +279,7 @@ void X11Window::Resize(int32_t width, int32_t height)
     wanted_.width = width;
     wanted_.height = height;
     resizeAsked_ = true;
-    MoveToWanted();
+    WantPlaceOnMonitor();
     // A manager holds the window to the one size its hints allow.
     SetPlacementHints(connection_, window_, wanted_);
     XMoveResizeWindow(connection_.display, window_, wanted_.x, wanted_.y, static_cast<unsigned>(width), static_cast<unsigned>(height));

@@ -68,7 +68,7 @@ private:
     void KeepUserPlace(Rect frame);
     // Sets wanted_ by the gaps from the monitor as it is now, kept wholly on a monitor when the user
     // placed the window; the manager's next word brings the frame's correction.
-    void MoveToWanted();
+    void WantPlaceOnMonitor();
 
     X11Connection& connection_;
     ::Window window_;
