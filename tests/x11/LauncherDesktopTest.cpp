@@ -109,13 +109,8 @@ TEST_F(LauncherScaleTest, TheWindowFollowsTheDpiWhileItRunsAndStaysInItsCorner)
     unsigned long window = StartLauncher(launcher);
     ASSERT_NE(window, 0u);
     auto scaledTo = [&](int scale) {
-        long long deadline = NowMs() + 5000;
-        WindowBox box = client_->Box(window);
-        while (box.width != scale * OuterWidth() && NowMs() < deadline) {
-            usleep(10000);
-            box = client_->Box(window);
-        }
-        return box;
+        WaitUntil([&] { return client_->Box(window).width == scale * OuterWidth(); });
+        return client_->Box(window);
     };
     struct Step {
         const char* what;
@@ -152,11 +147,7 @@ TEST_F(LauncherScaleTest, TheWindowFollowsTheDpiWhileItRunsAndStaysInItsCorner)
         int x = 0;
         int y = 0;
         ButtonCentre(window, 1, x, y, step.scale);
-        long long deadline = NowMs() + 5000;
-        while (client_->ScreenPixel(x, y) == 0 && NowMs() < deadline) {
-            usleep(2000);
-        }
-        EXPECT_NE(client_->ScreenPixel(x, y), 0u);
+        EXPECT_TRUE(WaitUntil([&] { return client_->ScreenPixel(x, y) != 0; }));
         client_->Click(x, y);
         EXPECT_TRUE(Ran("B.ELF")) << launcher->Errors();
         unlink((apps_ + "/B.ELF.ran").c_str());
@@ -189,13 +180,11 @@ TEST_F(LauncherScaleTest, ADraggedWindowKeepsItsTopRightCornerWhereTheUserLeftIt
     DragTitleBar(window, -300, 200);
     int right = client_->ScreenWidth() - 300;
     auto standsAs = [&](int width) {
-        long long deadline = NowMs() + 5000;
-        WindowBox box = client_->Box(window);
-        while ((box.width != width || box.x + box.width != right || box.y != 200) && NowMs() < deadline) {
-            usleep(10000);
-            box = client_->Box(window);
-        }
-        return box;
+        WaitUntil([&] {
+            WindowBox box = client_->Box(window);
+            return box.width == width && box.x + box.width == right && box.y == 200;
+        });
+        return client_->Box(window);
     };
     for (int scale : {2, 1}) {
         SCOPED_TRACE(scale);

@@ -198,29 +198,20 @@ TEST_F(LauncherX11Test, WithoutAWindowManagerADragOnTheTitleBarMovesTheWindowIts
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(client_->CanFakeInput());
     WindowBox start = client_->Box(window);
-    int x = start.x + kBorderWidth + 20;
-    int y = start.y + kBorderWidth + kTitleBarHeight / 2;
-
-    client_->Press(x, y);
-    constexpr int kSteps = 10;
-    for (int step = 1; step <= kSteps; ++step) {
-        client_->MovePointer(x - 300 * step / kSteps, y + 200 * step / kSteps);
-    }
-    client_->Release();
+    DragTitleBar(window, -300, 200);
     auto movedBy = [&](int dx, int dy) {
-        long long deadline = NowMs() + 3000;
+        WaitUntil([&] {
+            WindowBox box = client_->Box(window);
+            return box.x == start.x + dx && box.y == start.y + dy;
+        }, 3000);
         WindowBox box = client_->Box(window);
-        while ((box.x != start.x + dx || box.y != start.y + dy) && NowMs() < deadline) {
-            usleep(10000);
-            box = client_->Box(window);
-        }
         return std::make_pair(box.x - start.x, box.y - start.y);
     };
     EXPECT_EQ(movedBy(-300, 200), std::make_pair(-300, 200)) << launcher->Errors();
 
     // The pointer is let go with the button: moving it on moves the window no more, and the
     // buttons take clicks where the window now stands.
-    client_->MovePointer(x - 100, y + 100);
+    client_->MovePointer(start.x + 20, start.y + 20);
     usleep(100000);
     EXPECT_EQ(movedBy(-300, 200), std::make_pair(-300, 200));
     int buttonX = 0;

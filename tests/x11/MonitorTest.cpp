@@ -80,13 +80,8 @@ protected:
     template <typename Done>
     WindowBox OuterBoxOnce(unsigned long window, Done done)
     {
-        long long deadline = NowMs() + 5000;
-        WindowBox outer = client_->OuterBox(window);
-        while (!done(outer) && NowMs() < deadline) {
-            usleep(10000);
-            outer = client_->OuterBox(window);
-        }
-        return outer;
+        WaitUntil([&] { return done(client_->OuterBox(window)); });
+        return client_->OuterBox(window);
     }
 
     std::unique_ptr<ChildProcess> manager_;
@@ -134,15 +129,24 @@ struct MonitorChange {
 };
 
 // With no window manager, under one that frames windows (openbox) and one that takes a move asked
-// for as its frame's place, without the gravity (twm).
-class MonitorChangeTest : public TwoMonitors, public ::testing::WithParamInterface<const char*> {};
+// for as its frame's place, without the gravity (twm): the monitors side by side, the manager started.
+class MonitorChangeTest : public TwoMonitors, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        TwoMonitors::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        SideBySide();
+        if (!StartManager(GetParam())) {
+            GTEST_SKIP() << GetParam() << " not found or not started: skipped";
+        }
+    }
+};
 
 TEST_P(MonitorChangeTest, TheWindowGoesToTheCornerOfThePrimaryAsTheMonitorsChange)
 {
-    SideBySide();
-    if (!StartManager(GetParam())) {
-        GTEST_SKIP() << GetParam() << " not found or not started: skipped";
-    }
     AddProgram("A.EX2");
     AddProgram("B.EX2");
     std::unique_ptr<ChildProcess> launcher;
@@ -198,10 +202,6 @@ class DraggedWindowTest : public MonitorChangeTest {};
 
 TEST_P(DraggedWindowTest, TheWindowKeepsTheUsersDistanceFromThePrimarysCornerOnAMonitor)
 {
-    SideBySide();
-    if (!StartManager(GetParam())) {
-        GTEST_SKIP() << GetParam() << " not found or not started: skipped";
-    }
     AddProgram("A.EX2");
     AddProgram("B.EX2");
     std::unique_ptr<ChildProcess> launcher;

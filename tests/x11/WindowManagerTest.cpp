@@ -127,10 +127,7 @@ TEST_P(WindowManagerTest, TheFrameStaysInTheCornerAsTheDpiChanges)
             return box.width == scale * OuterWidth() && box.height == scale * OuterHeight(2) &&
                    outer.x + outer.width == client_->ScreenWidth() && outer.y == 0;
         };
-        long long deadline = NowMs() + 5000;
-        while (!settled() && NowMs() < deadline) {
-            usleep(10000);
-        }
+        WaitUntil(settled);
         WindowBox box = client_->Box(window);
         WindowBox outer = client_->OuterBox(window);
         EXPECT_EQ(box.width, scale * OuterWidth());
@@ -148,10 +145,7 @@ TEST_P(WindowManagerTest, TheFrameStaysInTheCornerAsTheDpiChanges)
             uint32_t pixel = client_->ScreenPixel(at, y);
             return (pixel >> 16 & 0xFF) > 0x80 && (pixel >> 8 & 0xFF) > 0x80 && (pixel & 0xFF) > 0x80;
         };
-        deadline = NowMs() + 2000;
-        while (!(light(left) && light(right)) && NowMs() < deadline) {
-            usleep(5000);
-        }
+        WaitUntil([&] { return light(left) && light(right); }, 2000);
         EXPECT_TRUE(light(left)) << std::hex << client_->ScreenPixel(left, y);
         EXPECT_TRUE(light(right)) << std::hex << client_->ScreenPixel(right, y);
         client_->Click(x, y);
