@@ -166,6 +166,30 @@ TEST_F(LauncherScaleTest, TheWindowFollowsTheDpiWhileItRunsAndStaysInItsCorner)
     EXPECT_EQ(client_->Box(window).width, OuterWidth());
 }
 
+TEST_F(LauncherScaleTest, TheWindowFollowsARealSettingsDaemon)
+{
+    std::string daemon = XServer::FindOnPath("xsettingsd");
+    if (daemon.empty()) {
+        GTEST_SKIP() << "xsettingsd not found: skipped";
+    }
+    AddProgram("A.EX2");
+    LoadResources("");
+    std::unique_ptr<ChildProcess> launcher;
+    unsigned long window = StartLauncher(launcher);
+    ASSERT_NE(window, 0u);
+    std::string config = root_.dir().WriteFile("xsettingsd.conf", "Xft/DPI 196608\n");
+    ChildProcess settings({daemon, "-c", config}, {"DISPLAY=" + server_.Name()}, ChildStreams{ChildOutput::Discarded, "", ""});
+    ASSERT_TRUE(settings.started()) << settings.failure();
+    EXPECT_TRUE(WaitUntil([&] { return client_->Box(window).width == 2 * OuterWidth(); })) << launcher->Errors();
+    // It reads its file again on a hang-up.
+    root_.dir().WriteFile("xsettingsd.conf", "Xft/DPI 98304\n");
+    settings.Signal(SIGHUP);
+    EXPECT_TRUE(WaitUntil([&] { return client_->Box(window).width == OuterWidth(); })) << launcher->Errors();
+    WindowBox box = client_->Box(window);
+    EXPECT_EQ(box.x + box.width, client_->ScreenWidth());
+    EXPECT_EQ(box.y, 0);
+}
+
 TEST_F(LauncherScaleTest, ADraggedWindowKeepsItsTopRightCornerWhereTheUserLeftItAcrossADpiChange)
 {
     if (XServer::FindOnPath("xrdb").empty()) {
