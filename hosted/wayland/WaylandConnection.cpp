@@ -157,7 +157,8 @@ Answer AskForMeasure(WaylandConnection& connection)
     connection.outputCame = false;
     connection.spare = MakeLayerRole(connection);
     if (connection.spare == nullptr) {
-        return Answer::Lost;
+        // Short of memory: the outputs' modes alone measure it.
+        return RoundTrip(connection, DeadlineAfter(kStartAnswerMs));
     }
     LayerRole& spare = *connection.spare;
     zwlr_layer_surface_v1_set_size(spare.layer, 0, 0);
@@ -334,7 +335,7 @@ Answer MeasureScreen(WaylandConnection& connection)
     bool told = false;
     for (;;) {
         Answer answer = AskForMeasure(connection);
-        if (answer != Answer::Came || connection.spare->configured) {
+        if (answer != Answer::Came || connection.spare == nullptr || connection.spare->configured) {
             return answer;
         }
         // Closed before it was configured: no output takes it. It is asked for again when one comes,
