@@ -5,11 +5,15 @@
 //   huge           one output, and every layer surface is configured at 100000x100000
 //   silent         takes connections and never answers
 //   refuses        takes connections and closes them at once
-// It says "listening" on standard output once clients can connect, "output" for each output added
-// and "buffer WxH" for each buffer committed to a surface.
-// Usage: fake_compositor MODE NAME
+//   keymap         one output and a keyboard whose keymap is the file KEYMAP: once a surface shows,
+//                  it gets the keyboard and Tab and Enter are pressed on it
+// It says "listening" on standard output once clients can connect, "output" for each output added,
+// "buffer WxH" for each buffer committed to a surface and "keys" once the keys are pressed.
+// Usage: fake_compositor MODE NAME [KEYMAP]
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -25,7 +29,7 @@
 
 namespace {
 
-enum class Mode { NoOutput, ClosesFirst, Huge };
+enum class Mode { NoOutput, ClosesFirst, Huge, Keymap };
 
 struct Compositor {
     Mode mode = Mode::NoOutput;
@@ -33,6 +37,10 @@ struct Compositor {
     int outputs = 0;
     int layerSurfaces = 0;
     uint32_t serial = 0;
+    std::string keymap;
+    // The client's keyboard, once it asked for one, and whether it got the keys yet.
+    wl_resource* keyboard = nullptr;
+    bool pressed = false;
 };
 
 Compositor compositor;
@@ -100,6 +108,26 @@ void AnswerLayer(Surface& surface)
     zwlr_layer_surface_v1_send_configure(surface.layer, ++compositor.serial, width, height);
 }
 
+// Tab and Enter, as Linux key codes.
+constexpr uint32_t kKeys[] = {15, 28};
+
+void PressKeys(wl_resource* surface)
+{
+    if (compositor.keyboard == nullptr || compositor.pressed) {
+        return;
+    }
+    compositor.pressed = true;
+    wl_array held;
+    wl_array_init(&held);
+    wl_keyboard_send_enter(compositor.keyboard, ++compositor.serial, surface, &held);
+    wl_array_release(&held);
+    for (uint32_t key : kKeys) {
+        wl_keyboard_send_key(compositor.keyboard, ++compositor.serial, 0, key, WL_KEYBOARD_KEY_STATE_PRESSED);
+        wl_keyboard_send_key(compositor.keyboard, ++compositor.serial, 0, key, WL_KEYBOARD_KEY_STATE_RELEASED);
+    }
+    Say("keys");
+}
+
 void Commit(wl_client*, wl_resource* resource)
 {
     Surface& surface = SurfaceOf(resource);
@@ -113,6 +141,7 @@ void Commit(wl_client*, wl_resource* resource)
         }
         wl_buffer_send_release(surface.buffer);
         surface.buffer = nullptr;
+        PressKeys(resource);
     }
 }
 
@@ -215,6 +244,65 @@ void BindOutput(wl_client* client, void*, uint32_t version, uint32_t id)
     }
 }
 
+// The seat: a keyboard with the keymap the mode was given, a pointer that never moves.
+void KeyboardGone(wl_resource* resource)
+{
+    if (compositor.keyboard == resource) {
+        compositor.keyboard = nullptr;
+    }
+}
+
+const struct wl_keyboard_interface kKeyboard = {DestroyResource};
+void SetCursor(wl_client*, wl_resource*, uint32_t, wl_resource*, int32_t, int32_t) {}
+
+const struct wl_pointer_interface kPointer = {SetCursor, DestroyResource};
+
+void GetPointer(wl_client* client, wl_resource* resource, uint32_t id)
+{
+    wl_resource* pointer = wl_resource_create(client, &wl_pointer_interface, wl_resource_get_version(resource), id);
+    wl_resource_set_implementation(pointer, &kPointer, nullptr, nullptr);
+}
+
+void GetKeyboard(wl_client* client, wl_resource* resource, uint32_t id)
+{
+    wl_resource* keyboard = wl_resource_create(client, &wl_keyboard_interface, wl_resource_get_version(resource), id);
+    wl_resource_set_implementation(keyboard, &kKeyboard, nullptr, KeyboardGone);
+    int fd = memfd_create("keymap", MFD_CLOEXEC);
+    if (fd < 0 || write(fd, compositor.keymap.data(), compositor.keymap.size()) != static_cast<ssize_t>(compositor.keymap.size())) {
+        std::perror("fake_compositor: keymap");
+        return;
+    }
+    wl_keyboard_send_keymap(keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, static_cast<uint32_t>(compositor.keymap.size()));
+    close(fd);
+    compositor.keyboard = keyboard;
+}
+
+void GetTouch(wl_client*, wl_resource*, uint32_t) {}
+
+const struct wl_seat_interface kSeat = {GetPointer, GetKeyboard, GetTouch, DestroyResource};
+
+void BindSeat(wl_client* client, void*, uint32_t version, uint32_t id)
+{
+    wl_resource* resource = wl_resource_create(client, &wl_seat_interface, static_cast<int>(version), id);
+    wl_resource_set_implementation(resource, &kSeat, nullptr, nullptr);
+    wl_seat_send_capabilities(resource, WL_SEAT_CAPABILITY_KEYBOARD | WL_SEAT_CAPABILITY_POINTER);
+}
+
+bool ReadKeymap(const char* path)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char chunk[65536];
+    ssize_t got = 0;
+    while ((got = read(fd, chunk, sizeof chunk)) > 0) {
+        compositor.keymap.append(chunk, static_cast<size_t>(got));
+    }
+    close(fd);
+    return got == 0;
+}
+
 void AddOutput()
 {
     wl_global_create(compositor.display, &wl_output_interface, 2, nullptr, BindOutput);
@@ -269,8 +357,8 @@ int ServeMute(const std::string& name, bool closeAtOnce)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: fake_compositor no-output|closes-first|huge|silent|refuses NAME\n");
+    if (argc < 3 || argc > 4) {
+        std::fprintf(stderr, "usage: fake_compositor no-output|closes-first|huge|silent|refuses|keymap NAME [KEYMAP]\n");
         return 2;
     }
     std::string mode = argv[1];
@@ -283,6 +371,8 @@ int main(int argc, char** argv)
         compositor.mode = Mode::ClosesFirst;
     } else if (mode == "huge") {
         compositor.mode = Mode::Huge;
+    } else if (mode == "keymap" && argc == 4 && ReadKeymap(argv[3])) {
+        compositor.mode = Mode::Keymap;
     } else {
         std::fprintf(stderr, "fake_compositor: no mode %s\n", mode.c_str());
         return 2;
@@ -297,6 +387,9 @@ int main(int argc, char** argv)
     wl_global_create(compositor.display, &zwlr_layer_shell_v1_interface, 4, nullptr, BindLayerShell);
     if (compositor.mode != Mode::NoOutput) {
         AddOutput();
+    }
+    if (compositor.mode == Mode::Keymap) {
+        wl_global_create(compositor.display, &wl_seat_interface, 5, nullptr, BindSeat);
     }
     wl_event_loop_add_signal(wl_display_get_event_loop(compositor.display), SIGUSR1, OnSignal, nullptr);
     Say("listening");

@@ -45,10 +45,15 @@ protected:
         launcherOutput_ = runtime_.MakeDir("launcher");
     }
 
-    // Starts the compositor in `mode` and waits until it takes connections.
-    void StartCompositor(const std::string& mode)
+    // Starts the compositor in `mode` (with the keymap file, for "keymap") and waits until it takes
+    // connections.
+    void StartCompositor(const std::string& mode, const std::string& keymap = "")
     {
-        compositor_ = std::make_unique<ChildProcess>(std::vector<std::string>{KIVO_FAKE_COMPOSITOR_PATH, mode, kSocket},
+        std::vector<std::string> argv = {KIVO_FAKE_COMPOSITOR_PATH, mode, kSocket};
+        if (!keymap.empty()) {
+            argv.push_back(keymap);
+        }
+        compositor_ = std::make_unique<ChildProcess>(argv,
                                                      std::vector<std::string>{"XDG_RUNTIME_DIR=" + runtime_.path()},
                                                      ChildStreams{ChildOutput::Files, compositorOutput_, ""});
         ASSERT_TRUE(WaitUntil([this] { return compositor_->Output().find("listening") != std::string::npos; }, 10000))
@@ -161,6 +166,36 @@ TEST_F(HostileCompositorTest, AStartThatCannotGoOnEndsWithOneLine)
         EXPECT_EQ(outcome.exitStatus, 1) << c.mode;
         EXPECT_EQ(launcher_->Errors(), "kivo: cannot open the wayland display \"kivo-fake\": " + c.reason + "\n") << c.mode;
         EXPECT_GE(took, c.atLeastMs) << c.mode;
+        compositor_.reset();
+    }
+}
+
+// A keymap the keymap library cannot take: the keys do nothing, and the launcher lives on until it
+// is stopped.
+TEST_F(HostileCompositorTest, AKeymapThatCannotBeUsedLeavesTheLauncherRunning)
+{
+    struct Case {
+        const char* what;
+        std::string keymap;
+    };
+    const Case cases[] = {
+        {"text cut off inside a section", "xkb_keymap {\n  xkb_keycodes \"cut\" {\n    <TAB> = "},
+        {"none at all", ""},
+        {"bytes that are no text", std::string("\x00\xff\x1b[2J\x80\x00", 8)},
+        {"two mebibytes of one letter", std::string(2 << 20, 'x')},
+    };
+    for (const Case& c : cases) {
+        std::string keymap = runtime_.WriteFile("keymap.txt", c.keymap);
+        StartCompositor("keymap", keymap);
+        StartLauncher();
+        ASSERT_TRUE(WaitUntil([this] { return compositor_->Output().find("keys") != std::string::npos; }, 10000))
+            << c.what << ": no window took the keys\n" << launcher_->Errors();
+        usleep(300000);
+        ASSERT_TRUE(launcher_->Running()) << c.what << ": the keys ended it: " << launcher_->Errors();
+        launcher_->Signal(SIGTERM);
+        ChildOutcome outcome = launcher_->Wait(1000);
+        EXPECT_FALSE(outcome.timedOut) << c.what;
+        EXPECT_EQ(outcome.exitStatus, 0) << c.what << ": " << launcher_->Errors();
         compositor_.reset();
     }
 }
