@@ -5,6 +5,7 @@
 #include <sys/un.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,6 +113,11 @@ bool SocketPathFits(const char* named)
     return length < sizeof(sockaddr_un::sun_path);
 }
 
+// The library's own lines (a protocol error the compositor names, a broken connection) would come
+// beside ours, which say what it means for the program; and the compositor's words do not reach the
+// terminal unescaped.
+void DropLibraryLine(const char*, va_list) {}
+
 } // namespace
 
 DisplayOpening OpenWaylandDisplay(const char* named, bool mayGiveWay, EventWait& wait)
@@ -126,6 +132,7 @@ DisplayOpening OpenWaylandDisplay(const char* named, bool mayGiveWay, EventWait&
         opening.reason = "the name is longer than a socket path can be";
         return opening;
     }
+    wl_log_set_handler_client(DropLibraryLine);
     connection->display = wl_display_connect(named);
     if (connection->display == nullptr) {
         opening.reason = "no compositor answers there";

@@ -5,6 +5,7 @@
 //   huge           one output, and every layer surface is configured at 100000x100000
 //   silent         takes connections and never answers
 //   refuses        takes connections and closes them at once
+//   rejects        one output, but binding the layer shell is a protocol error
 //   keymap         one output and a keyboard whose keymap is the file KEYMAP: once a surface shows,
 //                  it gets the keyboard and Tab and Enter are pressed on it
 // It says "listening" on standard output once clients can connect, "output" for each output added,
@@ -29,7 +30,7 @@
 
 namespace {
 
-enum class Mode { NoOutput, ClosesFirst, Huge, Keymap };
+enum class Mode { NoOutput, ClosesFirst, Huge, Keymap, Rejects };
 
 struct Compositor {
     Mode mode = Mode::NoOutput;
@@ -228,6 +229,9 @@ void BindLayerShell(wl_client* client, void*, uint32_t version, uint32_t id)
 {
     wl_resource* resource = wl_resource_create(client, &zwlr_layer_shell_v1_interface, static_cast<int>(version), id);
     wl_resource_set_implementation(resource, &kLayerShell, nullptr, nullptr);
+    if (compositor.mode == Mode::Rejects) {
+        wl_resource_post_error(resource, 0, "this client may not have layers");
+    }
 }
 
 const struct wl_output_interface kOutput = {DestroyResource};
@@ -358,7 +362,7 @@ int ServeMute(const std::string& name, bool closeAtOnce)
 int main(int argc, char** argv)
 {
     if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: fake_compositor no-output|closes-first|huge|silent|refuses|keymap NAME [KEYMAP]\n");
+        std::fprintf(stderr, "usage: fake_compositor no-output|closes-first|huge|silent|refuses|rejects|keymap NAME [KEYMAP]\n");
         return 2;
     }
     std::string mode = argv[1];
@@ -371,6 +375,8 @@ int main(int argc, char** argv)
         compositor.mode = Mode::ClosesFirst;
     } else if (mode == "huge") {
         compositor.mode = Mode::Huge;
+    } else if (mode == "rejects") {
+        compositor.mode = Mode::Rejects;
     } else if (mode == "keymap" && argc == 4 && ReadKeymap(argv[3])) {
         compositor.mode = Mode::Keymap;
     } else {

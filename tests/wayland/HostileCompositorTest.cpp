@@ -156,6 +156,7 @@ TEST_F(HostileCompositorTest, AStartThatCannotGoOnEndsWithOneLine)
     const Case cases[] = {
         {"silent", "the compositor did not answer within 2 s", 2000},
         {"refuses", "the compositor ended the connection", 0},
+        {"rejects", "the compositor refused a request and ended the connection", 0},
         {"huge", "the compositor's output measures 100000x100000, more than 16384 a side", 0},
     };
     for (const Case& c : cases) {
