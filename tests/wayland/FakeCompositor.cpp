@@ -8,7 +8,8 @@
 //   rejects        one output, but binding the layer shell is a protocol error
 //   keymap         one output and a keyboard whose keymap is the file KEYMAP: once a surface shows,
 //                  it gets the keyboard and Tab and Enter are pressed on it
-// It says "listening" on standard output once clients can connect, "output" for each output added,
+// It says "listening" on standard output once clients can connect, "client" for each that does,
+// "output" for each output added,
 // "buffer WxH" for each buffer committed to a surface and "keys" once the keys are pressed.
 // Usage: fake_compositor MODE NAME [KEYMAP]
 #include <fcntl.h>
@@ -314,6 +315,13 @@ void AddOutput()
     Say("output");
 }
 
+void ClientCame(wl_listener*, void*)
+{
+    Say("client");
+}
+
+wl_listener clientCame = {{}, ClientCame};
+
 int OnSignal(int, void*)
 {
     AddOutput();
@@ -349,6 +357,7 @@ int ServeMute(const std::string& name, bool closeAtOnce)
         if (client < 0) {
             continue;
         }
+        Say("client");
         if (closeAtOnce) {
             close(client);
         } else {
@@ -388,6 +397,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "fake_compositor: cannot serve %s\n", argv[2]);
         return 1;
     }
+    wl_display_add_client_created_listener(compositor.display, &clientCame);
     wl_display_init_shm(compositor.display);
     wl_global_create(compositor.display, &wl_compositor_interface, 4, nullptr, BindCompositor);
     wl_global_create(compositor.display, &zwlr_layer_shell_v1_interface, 4, nullptr, BindLayerShell);

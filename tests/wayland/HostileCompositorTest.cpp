@@ -121,6 +121,9 @@ TEST_F(HostileCompositorTest, AStartThatWaitsEndsOnAStopWithinASecond)
     for (const Case& c : cases) {
         StartCompositor(c.mode);
         StartLauncher();
+        // Connected, it has taken the stop signals; in the first instants of a process they still
+        // end it as signals do, before any program can take them.
+        ASSERT_TRUE(WaitUntil([this] { return compositor_->Output().find("client") != std::string::npos; }, 10000)) << c.mode;
         ASSERT_TRUE(LauncherSaid(c.line)) << c.mode << ": " << launcher_->Errors();
         usleep(300000);
         ExpectStopWithinASecond(c.mode, c.line);
