@@ -48,6 +48,12 @@ struct Size {
     int height = 0;
 };
 
+// A scale as kscreen-doctor takes it, and in 120ths as KWin gives it to the surface.
+struct ScaleStep {
+    const char* scale;
+    int per120;
+};
+
 // The size of the last buffer made, from the protocol log; 0x0 before any.
 Size LastBufferSize(const std::string& log)
 {
@@ -133,6 +139,14 @@ protected:
         ASSERT_TRUE(applied) << change << ": " << outcome.errors;
     }
 
+    // Whichever output holds the launcher.
+    void ScaleBoth(const char* scale)
+    {
+        for (const char* output : {"Virtual-0", "Virtual-1"}) {
+            Screens(std::string("output.") + output + ".scale." + scale);
+        }
+    }
+
     UserCompositor kwin_;
     KivoRoot root_;
     std::string output_;
@@ -179,15 +193,9 @@ TEST_F(KWinOutputsTest, TheWindowFollowsTheScaleOfItsOutputFractionsSharp)
     ChildProcess& launcher = *traced;
     ASSERT_TRUE(launcher.started()) << launcher.failure();
     ASSERT_TRUE(DrawnAt(launcher, ScaledWindow(120))) << "no window shows";
-    struct Step {
-        const char* scale;
-        int per120;
-    };
-    for (Step step : {Step{"2", 240}, Step{"1.5", 180}, Step{"1.25", 150}, Step{"1", 120}}) {
+    for (ScaleStep step : {ScaleStep{"2", 240}, ScaleStep{"1.5", 180}, ScaleStep{"1.25", 150}, ScaleStep{"1", 120}}) {
         SCOPED_TRACE(step.scale);
-        for (const char* output : {"Virtual-0", "Virtual-1"}) {
-            Screens(std::string("output.") + output + ".scale." + step.scale);
-        }
+        ScaleBoth(step.scale);
         Size wanted = ScaledWindow(step.per120);
         ASSERT_TRUE(DrawnAt(launcher, wanted)) << LastBufferSize(launcher.Errors()).width << " wide, not " << wanted.width;
         if (step.per120 % 120 != 0) {
@@ -212,15 +220,9 @@ TEST_F(KWinOutputsTest, AtEachScaleTheFrameIsDrawnInWholeDevicePixels)
     constexpr unsigned kButtonFace = 0xF7F7F7;
     root_.AddProgram("B.ELF", "#!/bin/sh\n");
     root_.AddProgram("C.EXE", "#!/bin/sh\n");
-    struct Case {
-        const char* scale;
-        int per120;
-    };
-    for (Case c : {Case{"1", 120}, Case{"1.25", 150}, Case{"1.5", 180}, Case{"2", 240}}) {
+    for (ScaleStep c : {ScaleStep{"1", 120}, ScaleStep{"1.25", 150}, ScaleStep{"1.5", 180}, ScaleStep{"2", 240}}) {
         SCOPED_TRACE(c.scale);
-        for (const char* output : {"Virtual-0", "Virtual-1"}) {
-            Screens(std::string("output.") + output + ".scale." + c.scale);
-        }
+        ScaleBoth(c.scale);
         std::string shot = output_ + "/frame-" + c.scale + ".png";
         std::vector<std::string> environment = kwin_.Environment();
         environment.push_back("KIVO_SCREENSHOT=" + shot);
