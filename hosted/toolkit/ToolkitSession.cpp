@@ -83,8 +83,12 @@ ToolkitSession* Session()
 
 void EndSession()
 {
+    bool failed = current != nullptr && current->Failed();
     delete current;
     current = nullptr;
+    if (failed) {
+        exit(1);
+    }
 }
 
 } // namespace kivo

@@ -28,6 +28,7 @@ public:
     }
 
     void Play(const ScriptCommand& command, int lineNumber, const std::string& line);
+    bool AllWritten() const { return allWritten_; }
 
 private:
     // Screen to window coordinates.
@@ -45,6 +46,7 @@ private:
     EventLoop& loop_;
     FormWindow& window_;
     Form& form_;
+    bool allWritten_ = true;
 };
 
 void Player::Mouse(unsigned int message, int32_t screenX, int32_t screenY)
@@ -124,12 +126,14 @@ void Player::Play(const ScriptCommand& command, int lineNumber, const std::strin
         if (!SaveScreenshot(loop_.display(), command.text.c_str())) {
             fprintf(stderr, "kivo: event script line %d: cannot write the screenshot \"%s\"\n", lineNumber,
                 command.text.c_str());
+            allWritten_ = false;
         }
         break;
     case Kind::Dump:
         if (!WriteTreeDump(form_, command.text.c_str())) {
             fprintf(
                 stderr, "kivo: event script line %d: cannot write the dump \"%s\"\n", lineNumber, command.text.c_str());
+            allWritten_ = false;
         }
         break;
     case Kind::Close:
@@ -140,12 +144,12 @@ void Player::Play(const ScriptCommand& command, int lineNumber, const std::strin
 
 } // namespace
 
-void PlayScript(EventLoop& loop, const std::string& source)
+bool PlayScript(EventLoop& loop, const std::string& source)
 {
     ScriptReader reader;
     if (!reader.Open(source)) {
         fprintf(stderr, "kivo: cannot read the event script \"%s\"\n", source.c_str());
-        return;
+        return true;
     }
     Player player(loop);
     std::string line;
@@ -174,6 +178,7 @@ void PlayScript(EventLoop& loop, const std::string& source)
         player.Play(ParseScriptLine(line), lineNumber, line);
         loop.window().Repaint();
     }
+    return player.AllWritten();
 }
 
 } // namespace kivo

@@ -8,7 +8,8 @@
 namespace kivo {
 
 // `source` is a file path or "-" for standard input. Returns when the script ends, the form closes
-// or a stop signal comes; a script that cannot be read is reported and counts as an empty one.
-void PlayScript(EventLoop& loop, const std::string& source);
+// or a stop signal comes; a script that cannot be read is reported and counts as an empty one. False
+// when a screenshot or dump it asked for could not be written.
+bool PlayScript(EventLoop& loop, const std::string& source);
 
 } // namespace kivo
