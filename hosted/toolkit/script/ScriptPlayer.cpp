@@ -8,6 +8,7 @@
 #include "hosted/toolkit/Messages.h"
 #include "hosted/toolkit/script/EndOfRunFiles.h"
 #include "hosted/toolkit/script/EventScript.h"
+#include "hosted/toolkit/script/ShownText.h"
 #include "hosted/toolkit/script/TreeDump.h"
 #include "platform/String.h"
 
@@ -74,7 +75,7 @@ void Player::Click(const std::string& text, int lineNumber)
             return;
         }
     }
-    fprintf(stderr, "kivo: event script line %d: no control has the text \"%s\"\n", lineNumber, text.c_str());
+    fprintf(stderr, "kivo: event script line %d: no control has the text \"%s\"\n", lineNumber, ShownText(text).c_str());
 }
 
 void Player::Wait(int32_t milliseconds)
@@ -96,7 +97,7 @@ void Player::Play(const ScriptCommand& command, int lineNumber, const std::strin
     case Kind::Skip:
         break;
     case Kind::Unknown:
-        fprintf(stderr, "kivo: event script line %d: unknown command: %s\n", lineNumber, line.c_str());
+        fprintf(stderr, "kivo: event script line %d: unknown command: %s\n", lineNumber, ShownText(line).c_str());
         break;
     case Kind::Click:
         Click(command.text, lineNumber);
@@ -125,14 +126,14 @@ void Player::Play(const ScriptCommand& command, int lineNumber, const std::strin
         window_.Repaint();
         if (!SaveScreenshot(loop_.display(), command.text.c_str())) {
             fprintf(stderr, "kivo: event script line %d: cannot write the screenshot \"%s\"\n", lineNumber,
-                command.text.c_str());
+                ShownText(command.text).c_str());
             allWritten_ = false;
         }
         break;
     case Kind::Dump:
         if (!WriteTreeDump(form_, command.text.c_str())) {
-            fprintf(
-                stderr, "kivo: event script line %d: cannot write the dump \"%s\"\n", lineNumber, command.text.c_str());
+            fprintf(stderr, "kivo: event script line %d: cannot write the dump \"%s\"\n", lineNumber,
+                ShownText(command.text).c_str());
             allWritten_ = false;
         }
         break;
