@@ -254,6 +254,9 @@ void WaylandInput::QueueKey(DisplayEvent::Kind kind, uint32_t key)
 
 void WaylandInput::Key(uint32_t key, uint32_t state)
 {
+    if (keys_.Deciding()) {
+        keys_.Settle();
+    }
     bool down = state == WL_KEYBOARD_KEY_STATE_PRESSED;
     QueueKey(down ? DisplayEvent::Kind::KeyDown : DisplayEvent::Kind::KeyUp, key);
     // The compositor does not repeat keys; the client does, as the X server would.

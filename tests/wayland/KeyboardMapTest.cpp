@@ -73,7 +73,7 @@ TEST_F(KeyboardMapTest, ShiftComesFromTheModifiersAndTabStaysTab)
     EXPECT_FALSE(event.shift);
 }
 
-TEST(KeyboardMapHandOverTest, TheCompositorsKeymapIsReadFromItsFileAtTheFirstKey)
+TEST(KeyboardMapHandOverTest, TheCompositorsKeymapIsReadFromItsFileOnceItsTrialPassed)
 {
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     xkb_rule_names names{};
@@ -98,8 +98,12 @@ TEST(KeyboardMapHandOverTest, TheCompositorsKeymapIsReadFromItsFileAtTheFirstKey
     DisplayEvent event;
     EXPECT_FALSE(keys.Translate(kKeyTab, true, event)) << "no keymap yet";
     keys.Take(fd, static_cast<uint32_t>(size));
+    EXPECT_TRUE(keys.Deciding());
+    EXPECT_FALSE(keys.Translate(kKeyTab, true, event)) << "no keymap before its trial";
     // Shift told before the keymap is compiled still counts.
     keys.SetModifiers(1u << 0, 0, 0, 0);
+    ASSERT_TRUE(keys.Settle());
+    EXPECT_FALSE(keys.Deciding());
     ASSERT_TRUE(keys.Translate(kKeyEscape, true, event));
     EXPECT_EQ(event.key, Key::Escape);
     EXPECT_TRUE(event.shift);
@@ -116,6 +120,8 @@ TEST(KeyboardMapHandOverTest, ASizePastTheFilesEndIsNoKeymap)
     ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     KeyboardMap keys;
     keys.Take(fd, 3 * 4096);
+    EXPECT_FALSE(keys.Deciding());
+    keys.Settle();
     DisplayEvent event;
     EXPECT_FALSE(keys.Translate(kKeyEscape, true, event));
 }
