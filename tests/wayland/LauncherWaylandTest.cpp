@@ -275,5 +275,20 @@ TEST_F(LauncherWaylandTest, LosingTheCompositorEndsItWithStatusOneAndOneLine)
     EXPECT_EQ(launcher->Errors(), "kivo: lost the connection to the Wayland compositor " + socket + "\n");
 }
 
+// With only a few descriptors the connection opens but the window's buffers cannot be had: that is a
+// failure, said in one line, with status 1.
+TEST_F(LauncherWaylandTest, TooFewDescriptorsForTheWindowEndWithStatusOne)
+{
+    AddPrograms({"A.EX2"});
+    std::vector<std::string> environment = Environment();
+    environment.push_back("KIVO_EVENTS=/dev/null");
+    for (int descriptors = 5; descriptors <= 7; ++descriptors) {
+        ChildOutcome outcome =
+            RunProgram({"/usr/bin/prlimit", "--nofile=" + std::to_string(descriptors), KIVO_LAUNCHER_PATH}, environment);
+        EXPECT_EQ(outcome.exitStatus, 1) << descriptors << " descriptors";
+        EXPECT_EQ(outcome.errors, "kivo: the display cannot make the window\n") << descriptors << " descriptors";
+    }
+}
+
 } // namespace
 } // namespace kivo::test
