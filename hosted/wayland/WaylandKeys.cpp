@@ -148,11 +148,11 @@ void KeyboardMap::EndTrial()
     DropPending();
 }
 
-bool KeyboardMap::Settle()
+bool KeyboardMap::Settle(EventWait& wait)
 {
     BeginTrial();
     while (trial_.Running()) {
-        WakeUp woken = WaitFor(trial_.Descriptor(), POLLIN, trial_.DeadlineMs());
+        WakeUp woken = wait.WaitFor(trial_.Descriptor(), POLLIN, trial_.DeadlineMs());
         if (woken.why == Wake::Stop) {
             return false;
         }

@@ -13,6 +13,8 @@ struct xkb_state;
 
 namespace kivo {
 
+class EventWait;
+
 class KeyboardMap {
 public:
     KeyboardMap() = default;
@@ -35,9 +37,9 @@ public:
     // Takes the trial's answer (once its descriptor shows or its deadline passed) and compiles the
     // keymap or refuses it.
     void EndTrial();
-    // Tries the keymap taken and waits for the answer through the one wait; false when a stop signal
-    // came first, and the keymap still waits.
-    bool Settle();
+    // Tries the keymap taken and waits for the answer through `wait`; false when a stop signal came
+    // first, and the keymap still waits. For tests and the fuzzer: the display watches the trial.
+    bool Settle(EventWait& wait);
     // A keymap from rule names ("us", ...), compiled at once, for tests; false when it cannot be.
     bool LoadNames(const char* layout);
     void SetModifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);

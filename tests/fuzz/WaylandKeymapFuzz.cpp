@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "hosted/display/EventWait.h"
 #include "hosted/wayland/WaylandKeys.h"
 #include "tests/fuzz/FuzzCheck.h"
 
@@ -23,10 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(write(file, "", 1) == 1);
     uint32_t claimed = static_cast<uint32_t>(size) + ((control & 1) != 0 ? 3 * 4096 : 0);
 
+    kivo::EventWait wait;
     kivo::KeyboardMap keyboard;
     keyboard.Take(file, claimed);
     keyboard.SetModifiers(control & 0x0E, 0, control & 0x10, (control >> 5) & 3);
-    FUZZ_CHECK(keyboard.Settle());
+    FUZZ_CHECK(keyboard.Settle(wait));
     FUZZ_CHECK(!keyboard.Deciding());
     // Escape, Tab, Enter, Space, the arrows, Home and End, and a key no keymap names.
     const uint32_t keys[] = {1, 15, 28, 57, 103, 108, 105, 106, 102, 107, 42, 700};

@@ -9,6 +9,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include "hosted/display/EventWait.h"
 #include "hosted/wayland/WaylandKeys.h"
 
 namespace kivo {
@@ -94,6 +95,7 @@ TEST(KeyboardMapHandOverTest, TheCompositorsKeymapIsReadFromItsFileOnceItsTrialP
     ASSERT_EQ(write(fd, text, size), static_cast<ssize_t>(size));
     free(text);
 
+    EventWait wait;
     KeyboardMap keys;
     DisplayEvent event;
     EXPECT_FALSE(keys.Translate(kKeyTab, true, event)) << "no keymap yet";
@@ -102,7 +104,7 @@ TEST(KeyboardMapHandOverTest, TheCompositorsKeymapIsReadFromItsFileOnceItsTrialP
     EXPECT_FALSE(keys.Translate(kKeyTab, true, event)) << "no keymap before its trial";
     // Shift told before the keymap is compiled still counts.
     keys.SetModifiers(1u << 0, 0, 0, 0);
-    ASSERT_TRUE(keys.Settle());
+    ASSERT_TRUE(keys.Settle(wait));
     EXPECT_FALSE(keys.Deciding());
     ASSERT_TRUE(keys.Translate(kKeyEscape, true, event));
     EXPECT_EQ(event.key, Key::Escape);
@@ -118,10 +120,11 @@ TEST(KeyboardMapHandOverTest, ASizePastTheFilesEndIsNoKeymap)
     int fd = memfd_create("keymap", MFD_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    EventWait wait;
     KeyboardMap keys;
     keys.Take(fd, 3 * 4096);
     EXPECT_FALSE(keys.Deciding());
-    keys.Settle();
+    keys.Settle(wait);
     DisplayEvent event;
     EXPECT_FALSE(keys.Translate(kKeyEscape, true, event));
 }

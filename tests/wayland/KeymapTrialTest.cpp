@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "hosted/display/EventWait.h"
 #include "hosted/wayland/WaylandKeys.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Clock.h"
@@ -56,7 +57,8 @@ TEST(KeymapTrialTest, AHostileKeymapIsRefusedAndTheOneBeforeStays)
             SCOPED_TRACE(std::string(c.what) + (before ? ", after a good keymap" : ", as the first keymap"));
             double start = test::NowMs();
             test::ChildOutcome outcome = test::RunInChild([&] {
-                KeyboardMap keys;
+                EventWait wait;
+    KeyboardMap keys;
                 if (before && !keys.LoadNames("us")) {
                     printf("no XKB data\n");
                     return;
@@ -64,7 +66,7 @@ TEST(KeymapTrialTest, AHostileKeymapIsRefusedAndTheOneBeforeStays)
                 size_t size = 0;
                 int fd = KeymapFile(c.text, size);
                 keys.Take(fd, static_cast<uint32_t>(size));
-                keys.Settle();
+                keys.Settle(wait);
                 DisplayEvent event;
                 bool translated = keys.Translate(kKeyEscape, true, event);
                 printf("%s\n", !translated ? "no keys" : event.key == Key::Escape ? "Escape" : "another key");
@@ -86,10 +88,11 @@ TEST(KeymapTrialTest, NoChildOutlivesItsTrial)
 {
     test::ChildOutcome outcome = test::RunInChild([&] {
         for (const char* seed : {"seed", "parser-fault", "keycode-110000000"}) {
-            KeyboardMap keys;
+            EventWait wait;
+    KeyboardMap keys;
             size_t size = 0;
             keys.Take(KeymapFile(SeedText(seed), size), static_cast<uint32_t>(size));
-            keys.Settle();
+            keys.Settle(wait);
         }
         std::string children = test::ReadFile("/proc/self/task/" + std::to_string(getpid()) + "/children");
         printf("children: [%s]\n", children.c_str());
