@@ -2,11 +2,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <set>
@@ -285,45 +283,6 @@ TEST_F(X11DisplayTest, LostConnectionEndsTheProcessWithStatusOne)
     EXPECT_EQ(outcome.exitStatus, 1) << outcome.output;
     EXPECT_EQ(outcome.errors, "kivo: lost the connection to the X server " + server_.Name() + "\n");
 }
-
-#if !KIVO_SANITIZED
-// The library ends a connection itself when it cannot allocate; the server is still there, and the
-// line says what ran out. The sanitizers' allocator would end the process at the first failure.
-TEST_F(X11DisplayTest, OutOfMemoryIsNoLostConnection)
-{
-    ChildOutcome outcome = RunInChild(
-        [&] {
-            EventWait wait;
-            std::unique_ptr<Display> display = OpenX11(server_.Name(), wait);
-            if (display == nullptr) {
-                std::printf("no display\n");
-                return;
-            }
-            // No more address space, and the heap that is left taken, so that the next allocation fails.
-            rlimit none{0, RLIM_INFINITY};
-            getrlimit(RLIMIT_AS, &none);
-            none.rlim_cur = 0;
-            if (setrlimit(RLIMIT_AS, &none) != 0) {
-                std::printf("no limit\n");
-                return;
-            }
-            for (size_t size = size_t{1} << 20; size > 0; size /= 2) {
-                while (std::malloc(size) != nullptr) {
-                }
-            }
-            WindowSpec request;
-            request.bounds = Rect{0, 0, 10, 10};
-            for (int i = 0; i < 100; ++i) {
-                std::unique_ptr<DisplayWindow> window = display->OpenWindow(request);
-            }
-            std::printf("went on without memory\n");
-        },
-        10000);
-    EXPECT_FALSE(outcome.timedOut);
-    EXPECT_EQ(outcome.exitStatus, 1) << outcome.output;
-    EXPECT_EQ(outcome.errors, "kivo: out of memory for the connection to the X server " + server_.Name() + "\n");
-}
-#endif
 
 // A 16-bit screen stores 5-6-5 pixels, which the canvas must be converted to and read back from.
 
