@@ -96,6 +96,16 @@ bool WaylandDisplay::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
                 until = due;
             }
         }
+        // Keys wait for the keymap's trial, which answers within milliseconds: its answer is waited for
+        // first, what was asked for sent meanwhile.
+        if (int trial = connection_->input.TrialKeysWaitFor(); trial >= 0) {
+            wl_display_flush(display);
+            if (wait_.WaitFor(trial, POLLIN, until).why == Wake::Ready) {
+                connection_->input.TakeTrialAnswer();
+            }
+            read = true;
+            continue;
+        }
         // A stop is taken at the top of the next pass.
         read = Read(until);
     }

@@ -316,6 +316,11 @@ int64_t WaylandInput::KeymapDeadlineMs() const
     return keys_.trial().DeadlineMs();
 }
 
+int WaylandInput::TrialKeysWaitFor() const
+{
+    return held_.empty() ? -1 : keys_.trial().Descriptor();
+}
+
 void WaylandInput::EndOverdueTrial(int64_t nowMs)
 {
     int64_t deadline = keys_.trial().DeadlineMs();

@@ -41,6 +41,10 @@ public:
     // When the keymap's trial must have answered, or -1; one past it is ended by EndOverdueTrial.
     int64_t KeymapDeadlineMs() const;
     void EndOverdueTrial(int64_t nowMs);
+    // The trial's descriptor while keys wait for its answer, else -1: the display then waits for the
+    // answer first, since the wait for the compositor would not end when the keys are read.
+    int TrialKeysWaitFor() const;
+    void TakeTrialAnswer() { KeymapAnswered(); }
 
     // When a held key repeats next (CLOCK_MONOTONIC milliseconds), or -1.
     int64_t NextRepeatMs() const;
