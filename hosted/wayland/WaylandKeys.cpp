@@ -104,9 +104,11 @@ void KeyboardMap::Take(int fd, uint32_t size)
     // Mapped privately: since version 7 of the seat the compositor may share the file read-only. A
     // size past the file's end would fault when the text is read.
     struct stat file;
-    bool fits = size > 0 && fstat(fd, &file) == 0 && size <= file.st_size;
+    bool fits = fstat(fd, &file) == 0 && size <= file.st_size;
     if (size > kLargestKeymap) {
         Refuse("is larger than 1 MiB");
+    } else if (size == 0) {
+        Refuse("is empty");
     } else if (!fits) {
         Refuse("is larger than its file");
     } else {

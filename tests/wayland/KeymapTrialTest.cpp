@@ -1,6 +1,7 @@
 // Keymaps that crash the keymap compiler or ask it for all memory: the trial in a child refuses them
 // in one line and in bounded time, the keymap before stays, and the program goes on.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -83,22 +84,36 @@ TEST(KeymapTrialTest, AHostileKeymapIsRefusedAndTheOneBeforeStays)
     }
 }
 
-// The trial's child ends, and is reaped: none is left behind, whatever it met.
+// The trial's child ends, and is reaped: none is left behind, whatever it met; also where the kernel
+// reaps the children itself, as once the launcher has started a program, and the answer is all
+// there is to go by.
 TEST(KeymapTrialTest, NoChildOutlivesItsTrial)
 {
-    test::ChildOutcome outcome = test::RunInChild([&] {
-        for (const char* seed : {"seed", "parser-fault", "keycode-110000000"}) {
-            EventWait wait;
-    KeyboardMap keys;
-            size_t size = 0;
-            keys.Take(KeymapFile(SeedText(seed), size), static_cast<uint32_t>(size));
-            keys.Settle(wait);
-        }
-        std::string children = test::ReadFile("/proc/self/task/" + std::to_string(getpid()) + "/children");
-        printf("children: [%s]\n", children.c_str());
-    });
-    EXPECT_EQ(outcome.exitStatus, 0);
-    EXPECT_EQ(outcome.output, "children: []\n");
+    for (bool kernelReaps : {false, true}) {
+        SCOPED_TRACE(kernelReaps ? "the kernel reaps" : "the trial reaps");
+        test::ChildOutcome outcome = test::RunInChild([&] {
+            if (kernelReaps) {
+                struct sigaction action{};
+                action.sa_handler = SIG_DFL;
+                action.sa_flags = SA_NOCLDWAIT;
+                sigaction(SIGCHLD, &action, nullptr);
+            }
+            for (const char* seed : {"seed", "parser-fault", "keycode-110000000"}) {
+                EventWait wait;
+                KeyboardMap keys;
+                size_t size = 0;
+                int fd = KeymapFile(SeedText(seed), size);
+                keys.Take(fd, static_cast<uint32_t>(size));
+                keys.Settle(wait);
+                DisplayEvent event;
+                printf("%s %s\n", seed, keys.Translate(kKeyEscape, true, event) ? "keys" : "no keys");
+            }
+            std::string children = test::ReadFile("/proc/self/task/" + std::to_string(getpid()) + "/children");
+            printf("children: [%s]\n", children.c_str());
+        });
+        EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+        EXPECT_EQ(outcome.output, "seed keys\nparser-fault no keys\nkeycode-110000000 no keys\nchildren: []\n") << outcome.errors;
+    }
 }
 
 } // namespace
