@@ -34,7 +34,7 @@ void ReleaseHeldChildren(Form& form)
 
 } // namespace
 
-FormWindow::FormWindow(Form& form, Display& display, int32_t scale)
+FormWindow::FormWindow(Form& form, Display& display, ScaleFactor scale)
     : form_(form)
     , display_(display)
     , scale_(scale)
@@ -58,7 +58,7 @@ bool FormWindow::Show()
     std::string title = ToUtf8(form_.text);
     std::string appId = DesktopId(program_invocation_short_name);
     WindowSpec request;
-    request.bounds = ToDevice(Rect{form_.x, form_.y, form_.width, form_.height}, scale_);
+    request.bounds = DeviceBounds();
     request.title = title.c_str();
     request.opacity = form_.get_Opacity();
     request.appId = appId.c_str();
@@ -96,7 +96,7 @@ void FormWindow::TakeVisibleArea()
     InvalidateAll();
 }
 
-void FormWindow::Rescale(int32_t scale)
+void FormWindow::Rescale(ScaleFactor scale)
 {
     if (scale == scale_) {
         return;
@@ -105,9 +105,16 @@ void FormWindow::Rescale(int32_t scale)
     if (window_ == nullptr) {
         return;
     }
-    Rect device = ToDevice(Rect{form_.x, form_.y, form_.width, form_.height}, scale_);
+    Rect device = DeviceBounds();
     window_->Resize(device.width, device.height);
     TakeVisibleArea();
+}
+
+Rect FormWindow::DeviceBounds() const
+{
+    Rect place = ToDevice(Rect{form_.x, form_.y, 0, 0}, scale_);
+    Rect size = ToDevice(Rect{0, 0, form_.width, form_.height}, scale_);
+    return Rect{place.x, place.y, size.width, size.height};
 }
 
 void FormWindow::Hide()

@@ -42,6 +42,10 @@ Display& ToolkitSession::DisplayOrExit()
     DisplayChoice choice;
     EndOnOutOfMemory([this, &choice] { choice = OpenDisplay(wait_); });
     if (choice.display == nullptr) {
+        // A stop signal ends the program with status 0 wherever it comes, also while a display opens.
+        if (choice.stopped || wait_.TakeStop()) {
+            exit(0);
+        }
         fprintf(stderr, "%s\n", choice.error.c_str());
         exit(1);
     }
@@ -59,13 +63,13 @@ Display& ToolkitSession::DisplayOrExit()
     return *display_;
 }
 
-int32_t ToolkitSession::Scale()
+ScaleFactor ToolkitSession::Scale()
 {
     DisplayOrExit();
     return scale_;
 }
 
-int32_t ToolkitSession::FollowDisplayScale()
+ScaleFactor ToolkitSession::FollowDisplayScale()
 {
     if (display_ != nullptr) {
         scale_ = ScaleFor(display_->Scale(), scaleSetting_);
@@ -73,12 +77,13 @@ int32_t ToolkitSession::FollowDisplayScale()
     return scale_;
 }
 
-const Font* ToolkitSession::PaintFont(int32_t scale)
+const Font* ToolkitSession::PaintFont(ScaleFactor scale)
 {
-    if (fontScale_ != scale) {
+    if (!fontTried_ || fontScale_ != scale) {
+        fontTried_ = true;
         fontScale_ = scale;
         // Rasterised at the size it shows at, so that scaled text is as sharp as any other.
-        font_ = OpenDefaultFont(kTextPixelHeight * scale);
+        font_ = OpenDefaultFont(static_cast<int32_t>(scale.ToDevice(kTextPixelHeight)));
     }
     return font_.get();
 }
@@ -98,8 +103,12 @@ ToolkitSession* Session()
 
 void EndSession()
 {
+    bool failed = current != nullptr && current->Failed();
     delete current;
     current = nullptr;
+    if (failed) {
+        exit(1);
+    }
 }
 
 } // namespace kivo

@@ -1,6 +1,7 @@
 // The connection's globals and outputs, and the measure of the screen the compositor gives.
 #include "hosted/wayland/WaylandConnection.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +14,9 @@
 
 #include <wayland-client.h>
 
+#include "hosted/display/EventWait.h"
 #include "hosted/wayland/layer-shell-client.h"
+#include "hosted/wayland/SurfaceScale.h"
 #include "hosted/wayland/WaylandWindow.h"
 #include "hosted/wayland/xdg-activation-v1-client.h"
 #include "hosted/wayland/xdg-shell-client.h"
@@ -35,7 +38,14 @@ void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t h
     }
 }
 
-void OutputDone(void*, wl_output*) {}
+// A scale that changed may change the windows'.
+void OutputDone(void* data, wl_output*)
+{
+    WaylandConnection* connection = static_cast<WaylandOutput*>(data)->connection;
+    for (WaylandWindow* window : connection->windows) {
+        window->FollowScale();
+    }
+}
 
 void OutputScale(void* data, wl_output*, int32_t factor)
 {
@@ -61,9 +71,11 @@ void Global(void* data, wl_registry* registry, uint32_t name, const char* interf
         return wl_registry_bind(registry, name, &wanted, std::min(version, highest));
     };
     if (std::strcmp(interface, wl_compositor_interface.name) == 0 && connection.compositor == nullptr) {
-        // Version 4 damages in buffer pixels, which stay exact at every scale.
-        connection.compositorVersion = std::min<uint32_t>(version, 4);
-        connection.compositor = static_cast<wl_compositor*>(bind(wl_compositor_interface, 4));
+        // Version 4 damages in buffer pixels, which stay exact at every scale; 6 tells the scale the
+        // compositor prefers for a surface, where the library this runs with knows that version.
+        uint32_t highest = std::min<uint32_t>(6, static_cast<uint32_t>(wl_compositor_interface.version));
+        connection.compositorVersion = std::min(version, highest);
+        connection.compositor = static_cast<wl_compositor*>(bind(wl_compositor_interface, highest));
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && connection.shm == nullptr) {
         connection.shm = static_cast<wl_shm*>(bind(wl_shm_interface, 1));
     } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0 && connection.layerShell == nullptr) {
@@ -80,29 +92,39 @@ void Global(void* data, wl_registry* registry, uint32_t name, const char* interf
         if (output == nullptr) {
             return;
         }
+        output->connection = &connection;
         output->name = name;
         output->output = static_cast<wl_output*>(bind(wl_output_interface, 2));
         wl_output_add_listener(output->output, &kOutputListener, output);
         connection.outputs.emplace_back(output);
         ++connection.outputsAdded;
+        connection.outputCame = true;
         for (WaylandWindow* window : connection.windows) {
             window->OutputAdded();
         }
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0) {
         connection.input.BindSeat(connection, registry, name, version);
+    } else {
+        BindScaleGlobal(connection, registry, name, interface);
     }
 }
 
 void GlobalRemove(void* data, wl_registry*, uint32_t name)
 {
-    auto& outputs = static_cast<WaylandConnection*>(data)->outputs;
-    std::erase_if(outputs, [name](const std::unique_ptr<WaylandOutput>& output) {
+    auto& connection = *static_cast<WaylandConnection*>(data);
+    std::erase_if(connection.outputs, [&connection, name](const std::unique_ptr<WaylandOutput>& output) {
         if (output->name == name) {
+            for (WaylandWindow* window : connection.windows) {
+                window->OutputRemoved(output->output);
+            }
             wl_output_destroy(output->output);
             return true;
         }
         return false;
     });
+    for (WaylandWindow* window : connection.windows) {
+        window->FollowScale();
+    }
 }
 
 const wl_registry_listener kRegistryListener = {Global, GlobalRemove};
@@ -126,12 +148,55 @@ void LayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, u
 void LayerClosed(void* data, zwlr_layer_surface_v1*)
 {
     auto* role = static_cast<LayerRole*>(data);
+    role->closed = true;
     if (role->window != nullptr) {
         role->window->LayerClosed();
     }
 }
 
 const zwlr_layer_surface_v1_listener kLayerListener = {LayerConfigure, LayerClosed};
+
+void SyncDone(void* data, wl_callback* callback, uint32_t)
+{
+    *static_cast<bool*>(data) = true;
+    wl_callback_destroy(callback);
+}
+
+const wl_callback_listener kSyncListener = {SyncDone};
+
+// The largest side of a screen, in surface units, that the windows' sizes and positions are sure to fit.
+constexpr uint32_t kLargestSide = 16384;
+
+const char* CompositorName()
+{
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    return name != nullptr && *name != '\0' ? name : "wayland-0";
+}
+
+// Asks for the measuring surface and waits until the compositor configures or closes it.
+Answer AskForMeasure(WaylandConnection& connection)
+{
+    connection.outputCame = false;
+    connection.spare = MakeLayerRole(connection);
+    if (connection.spare == nullptr) {
+        // Short of memory: the outputs' modes alone measure it.
+        return RoundTrip(connection, DeadlineAfter(kStartAnswerMs));
+    }
+    LayerRole& spare = *connection.spare;
+    zwlr_layer_surface_v1_set_size(spare.layer, 0, 0);
+    zwlr_layer_surface_v1_set_anchor(spare.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                                      ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    // The whole output, whatever panels keep for themselves.
+    zwlr_layer_surface_v1_set_exclusive_zone(spare.layer, -1);
+    wl_surface_commit(spare.surface);
+    // The outputs' modes and the surface's configure come back in the same trip. A compositor may
+    // hold the configure back until it has an output for the surface: that wait has no limit.
+    Answer answer = RoundTrip(connection, DeadlineAfter(kStartAnswerMs));
+    if (answer != Answer::Came) {
+        return answer;
+    }
+    return WaitUntil(connection, [&spare] { return spare.configured || spare.closed; }, -1);
+}
 
 // The output whose size in surface units is the one measured, when exactly one has it.
 const WaylandOutput* OutputOfSize(const WaylandConnection& connection, uint32_t width, uint32_t height)
@@ -178,6 +243,7 @@ WaylandConnection::~WaylandConnection()
     if (activation != nullptr) {
         xdg_activation_v1_destroy(activation);
     }
+    DestroyScaleGlobals(*this);
     if (shm != nullptr) {
         wl_shm_destroy(shm);
     }
@@ -189,14 +255,80 @@ WaylandConnection::~WaylandConnection()
     }
 }
 
-bool BindGlobals(WaylandConnection& connection)
+Answer ReadEvents(WaylandConnection& connection, int64_t deadlineMs)
+{
+    wl_display* display = connection.display;
+    while (wl_display_prepare_read(display) != 0) {
+        if (wl_display_dispatch_pending(display) < 0) {
+            return Answer::Lost;
+        }
+    }
+    // Everything asked for is sent before the wait; a full socket is sent on as it drains.
+    short wanted = POLLIN;
+    if (wl_display_flush(display) < 0) {
+        if (errno != EAGAIN) {
+            wl_display_cancel_read(display);
+            return Answer::Lost;
+        }
+        wanted |= POLLOUT;
+    }
+    WakeUp woken = connection.wait->WaitFor(wl_display_get_fd(display), wanted, deadlineMs);
+    if (woken.why == Wake::Ready && (woken.shown & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        // A closed socket reads as an error here.
+        return wl_display_read_events(display) < 0 ? Answer::Lost : Answer::Came;
+    }
+    wl_display_cancel_read(display);
+    switch (woken.why) {
+    case Wake::Stop:
+        return Answer::Stop;
+    case Wake::Failed:
+        return Answer::Lost;
+    default:
+        return Answer::Came;
+    }
+}
+
+Answer DispatchOnce(WaylandConnection& connection, int64_t deadlineMs)
+{
+    wl_display* display = connection.display;
+    int dispatched = wl_display_dispatch_pending(display);
+    if (dispatched != 0) {
+        return dispatched < 0 ? Answer::Lost : Answer::Came;
+    }
+    Answer answer = ReadEvents(connection, deadlineMs);
+    if (answer != Answer::Came) {
+        return answer;
+    }
+    if (wl_display_dispatch_pending(display) < 0) {
+        return Answer::Lost;
+    }
+    return deadlineMs >= 0 && MonotonicMs() >= deadlineMs ? Answer::Late : Answer::Came;
+}
+
+Answer RoundTrip(WaylandConnection& connection, int64_t deadlineMs)
+{
+    bool done = false;
+    wl_callback* callback = wl_display_sync(connection.display);
+    if (callback == nullptr) {
+        return Answer::Lost;
+    }
+    wl_callback_add_listener(callback, &kSyncListener, &done);
+    Answer answer = WaitUntil(connection, [&done] { return done; }, deadlineMs);
+    if (!done) {
+        // Its answer, if it ever comes, finds no listener.
+        wl_callback_destroy(callback);
+    }
+    return answer;
+}
+
+Answer BindGlobals(WaylandConnection& connection)
 {
     connection.registry = wl_display_get_registry(connection.display);
     if (connection.registry == nullptr) {
-        return false;
+        return Answer::Lost;
     }
     wl_registry_add_listener(connection.registry, &kRegistryListener, &connection);
-    return wl_display_roundtrip(connection.display) >= 0;
+    return RoundTrip(connection, DeadlineAfter(kStartAnswerMs));
 }
 
 std::unique_ptr<LayerRole> MakeLayerRole(WaylandConnection& connection)
@@ -221,70 +353,65 @@ void DestroyLayerRole(LayerRole& role)
     role.surface = nullptr;
 }
 
-bool MeasureScreen(WaylandConnection& connection)
+Answer MeasureScreen(WaylandConnection& connection)
 {
-    if (connection.layerShell != nullptr) {
-        connection.spare = MakeLayerRole(connection);
-        if (connection.spare != nullptr) {
-            LayerRole& spare = *connection.spare;
-            zwlr_layer_surface_v1_set_size(spare.layer, 0, 0);
-            zwlr_layer_surface_v1_set_anchor(spare.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                                                              ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
-            // The whole output, whatever panels keep for themselves.
-            zwlr_layer_surface_v1_set_exclusive_zone(spare.layer, -1);
-            wl_surface_commit(spare.surface);
+    if (connection.layerShell == nullptr) {
+        return RoundTrip(connection, DeadlineAfter(kStartAnswerMs));
+    }
+    bool told = false;
+    for (;;) {
+        Answer answer = AskForMeasure(connection);
+        if (answer != Answer::Came || connection.spare == nullptr || connection.spare->configured) {
+            return answer;
+        }
+        // Closed before it was configured: no output takes it. It is asked for again when one comes,
+        // not before, so that a compositor that closes every surface is not asked without end.
+        DestroyLayerRole(*connection.spare);
+        connection.spare.reset();
+        if (!connection.outputCame) {
+            if (!told) {
+                std::fprintf(stderr, "kivo: the Wayland compositor %s has no output for the window; it shows when one comes\n",
+                             CompositorName());
+                told = true;
+            }
+            answer = WaitUntil(connection, [&connection] { return connection.outputCame; }, -1);
+            if (answer != Answer::Came) {
+                return answer;
+            }
         }
     }
-    // The outputs' modes and the measuring surface's configure come back in the same trip.
-    if (wl_display_roundtrip(connection.display) < 0) {
-        return false;
-    }
-    if (connection.spare != nullptr && !DispatchUntil(connection, connection.spare->configured)) {
-        return false;
-    }
+}
+
+std::string SettleScreen(WaylandConnection& connection)
+{
     uint32_t width = connection.spare != nullptr ? connection.spare->width : 0;
     uint32_t height = connection.spare != nullptr ? connection.spare->height : 0;
     const WaylandOutput* output = OutputOfSize(connection, width, height);
     if (output == nullptr && !connection.outputs.empty() && width == 0) {
         output = connection.outputs.front().get();
-        width = static_cast<uint32_t>(output->LogicalWidth());
-        height = static_cast<uint32_t>(output->LogicalHeight());
+        width = static_cast<uint32_t>(std::max(0, output->LogicalWidth()));
+        height = static_cast<uint32_t>(std::max(0, output->LogicalHeight()));
     }
-    int32_t scale = ParseScale(std::getenv("KIVO_SCALE"));
-    if (scale == 0) {
-        // Which output the compositor chose is known only by its size; when that does not tell, the
-        // sharpest output's scale keeps text sharp everywhere.
-        scale = 1;
-        for (const auto& other : connection.outputs) {
-            if (output == nullptr || other.get() == output) {
-                scale = std::max(scale, other->scale);
-            }
-        }
-        scale = std::min(scale, 4);
+    if (width == 0 || height == 0) {
+        return "the compositor names no output";
     }
-    if (width == 0 || height == 0 || width > 16384 || height > 16384) {
-        return false;
+    if (width > kLargestSide || height > kLargestSide) {
+        return "the compositor's output measures " + std::to_string(width) + "x" + std::to_string(height) + ", more than " +
+               std::to_string(kLargestSide) + " a side";
     }
-    connection.scale = scale;
-    connection.screenWidth = static_cast<int32_t>(width) * scale;
-    connection.screenHeight = static_cast<int32_t>(height) * scale;
-    return true;
-}
-
-bool DispatchUntil(WaylandConnection& connection, const bool& done)
-{
-    while (!done) {
-        if (wl_display_dispatch(connection.display) < 0) {
-            return false;
-        }
-    }
-    return true;
+    // Which output the compositor chose is known only by its size; when that does not tell, the
+    // sharpest output's scale keeps text sharp everywhere.
+    connection.scaleSetting = ParseScale(std::getenv("KIVO_SCALE"));
+    connection.measuredOutput = output != nullptr ? output->name : 0;
+    connection.logicalWidth = static_cast<int32_t>(width);
+    connection.logicalHeight = static_cast<int32_t>(height);
+    SetConnectionScale(connection, FallbackScale(connection));
+    return "";
 }
 
 void EndOnLostConnection(wl_display* display)
 {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    name = name != nullptr && *name != '\0' ? name : "wayland-0";
+    const char* name = CompositorName();
     if (wl_display_get_error(display) == EPROTO) {
         std::fprintf(stderr, "kivo: the Wayland compositor %s refused a request and ended the connection\n", name);
     } else {

@@ -101,6 +101,24 @@ TEST_F(LauncherWaylandTest, TheScreenshotIsTheWindowsLastFrameAsTheCompositorSho
     EXPECT_NE(frame.At(x, top), frame.At(x, top + kButtonHeight));
 }
 
+// sway tells a new output scale through wl_output alone: the window is drawn at it at once, twice
+// as many device pixels a side.
+TEST_F(LauncherWaylandTest, TheWindowFollowsTheOutputsScaleWhileRunning)
+{
+    AddPrograms({"A.EX2", "B.ELF", "C.EXE"});
+    std::string own = output_ + "/own.png";
+    std::unique_ptr<ChildProcess> launcher;
+    ASSERT_TRUE(StartLauncher(launcher, {"KIVO_SCREENSHOT=" + own}));
+    ASSERT_TRUE(sway_.Command("output HEADLESS-1 scale 2"));
+    // The new scale comes with the output's next done; a frame drawn at it follows at once.
+    usleep(1000000);
+    launcher->Signal(SIGTERM);
+    ASSERT_EQ(launcher->Wait(5000).exitStatus, 0) << launcher->Errors();
+    Picture frame = ReadPicture(own);
+    EXPECT_EQ(frame.width, 2 * OuterWidth());
+    EXPECT_EQ(frame.height, 2 * OuterHeight(3));
+}
+
 TEST_F(LauncherWaylandTest, ClicksStartTheRightProgramsOnceEach)
 {
     AddPrograms({"A.EX2", "B.ELF"});
@@ -273,6 +291,32 @@ TEST_F(LauncherWaylandTest, LosingTheCompositorEndsItWithStatusOneAndOneLine)
     ChildOutcome ending = launcher->Wait(5000);
     EXPECT_EQ(ending.exitStatus, 1);
     EXPECT_EQ(launcher->Errors(), "kivo: lost the connection to the Wayland compositor " + socket + "\n");
+}
+
+// With the fewest descriptors the program can start with, the connection opens but the window's
+// buffers cannot be had: that is a failure, said in one line, with status 1. The sanitizers need
+// descriptors of their own to report.
+TEST_F(LauncherWaylandTest, TooFewDescriptorsForTheWindowEndWithStatusOne)
+{
+    if (KIVO_SANITIZED) {
+        GTEST_SKIP() << "the sanitizers' checks open files of their own";
+    }
+    AddPrograms({"A.EX2"});
+    std::vector<std::string> environment = Environment();
+    environment.push_back("KIVO_EVENTS=/dev/null");
+    // Below some number the dynamic loader cannot open the libraries (status 127): that is not ours.
+    bool tried = false;
+    for (int descriptors = 3; descriptors <= 12 && !tried; ++descriptors) {
+        ChildOutcome outcome =
+            RunProgram({"/usr/bin/prlimit", "--nofile=" + std::to_string(descriptors), KIVO_LAUNCHER_PATH}, environment);
+        if (outcome.exitStatus == 127) {
+            continue;
+        }
+        tried = true;
+        EXPECT_EQ(outcome.exitStatus, 1) << descriptors << " descriptors";
+        EXPECT_EQ(outcome.errors, "kivo: the display cannot make the window\n") << descriptors << " descriptors";
+    }
+    EXPECT_TRUE(tried);
 }
 
 } // namespace
