@@ -150,6 +150,7 @@ void FormWindow::ClipPaint(Rect area)
 
 void FormWindow::Forget(const Control& control)
 {
+    children_.Outdate();
     if (pointer_.capture == &control) {
         pointer_.capture = nullptr;
     }
@@ -166,6 +167,14 @@ void InvalidateShown(const Control& control)
     FormWindow* window = WindowOf(control);
     if (window != nullptr) {
         window->InvalidateControl(control);
+    }
+}
+
+void ChildBoundsChanged(const Control& control)
+{
+    FormWindow* window = IsForm(control) ? nullptr : WindowOf(control);
+    if (window != nullptr) {
+        window->children().Outdate();
     }
 }
 
