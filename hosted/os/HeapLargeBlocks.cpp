@@ -10,10 +10,9 @@
 namespace kivo {
 namespace {
 
-// Every mapping starts on a 2 MiB boundary, so that its start alone tells it from any other block
-// and its whole 2 MiB parts can lie on huge pages.
-constexpr unsigned alignmentShift = 21;
-constexpr uintptr_t alignment = uintptr_t{1} << alignmentShift;
+// Every mapping starts on a 2 MiB boundary, so that its whole 2 MiB parts can lie on huge pages and
+// few other blocks need to be looked up.
+constexpr uintptr_t alignment = uintptr_t{2} << 20;
 // The kernel hands out user addresses below 2^47 unless asked for more; mappings above are not used.
 constexpr unsigned addressBits = 47;
 
@@ -23,19 +22,32 @@ struct Header {
     uint64_t length;
 };
 
-// One bit per 2 MiB boundary: whether a mapping of ours starts there.
-constinit uint64_t startMap[(uintptr_t{1} << (addressBits - alignmentShift)) / 64];
+// Where the mappings start, in no order; 0 marks a free slot. A start is never without large
+// blocks in flight for long, so a few slots serve; when all are taken, a block comes from the C
+// library instead.
+constexpr int kSlots = 128;
+constinit std::atomic<uintptr_t> starts[kSlots];
 
-void Mark(uintptr_t start, bool on)
+bool Mark(uintptr_t start)
 {
-    uintptr_t index = start >> alignmentShift;
-    std::atomic_ref<uint64_t> word(startMap[index / 64]);
-    uint64_t bit = uint64_t{1} << (index % 64);
-    if (on) {
-        word.fetch_or(bit, std::memory_order_relaxed);
-    } else {
-        word.fetch_and(~bit, std::memory_order_relaxed);
+    for (std::atomic<uintptr_t>& slot : starts) {
+        uintptr_t free = 0;
+        if (slot.load(std::memory_order_relaxed) == 0 &&
+            slot.compare_exchange_strong(free, start, std::memory_order_relaxed)) {
+            return true;
+        }
     }
+    return false;
+}
+
+std::atomic<uintptr_t>* SlotOf(uintptr_t start)
+{
+    for (std::atomic<uintptr_t>& slot : starts) {
+        if (slot.load(std::memory_order_relaxed) == start) {
+            return &slot;
+        }
+    }
+    return nullptr;
 }
 
 // `size` bytes and the header, in whole pages; 0 when that does not fit in an address.
@@ -72,11 +84,14 @@ uintptr_t Reserve(size_t length, int protection)
     return start;
 }
 
-void AskForHugePages(uintptr_t start, size_t length, bool huge)
+// Every large block is written whole soon after it is made (a list's block is constructed at once,
+// a listing filled): its pages are faulted in by one call rather than one fault at a time.
+void Prepare(uintptr_t start, size_t length, size_t from, bool huge)
 {
     if (huge && length >= alignment) {
         madvise(reinterpret_cast<void*>(start), length & ~(alignment - 1), MADV_HUGEPAGE);
     }
+    madvise(reinterpret_cast<void*>(start + from), length - from, MADV_POPULATE_WRITE);
 }
 
 uintptr_t StartOf(const void* block)
@@ -93,21 +108,19 @@ void* MapLargeBlock(size_t size, bool huge)
     if (start == 0) {
         return nullptr;
     }
-    AskForHugePages(start, length, huge);
+    if (!Mark(start)) {
+        munmap(reinterpret_cast<void*>(start), length);
+        return nullptr;
+    }
+    Prepare(start, length, 0, huge);
     reinterpret_cast<Header*>(start)->length = length;
-    Mark(start, true);
     return reinterpret_cast<void*>(start + sizeof(Header));
 }
 
 bool IsLargeBlock(const void* block)
 {
     uintptr_t start = StartOf(block);
-    if (block == nullptr || (start & (alignment - 1)) != 0 || (start >> addressBits) != 0) {
-        return false;
-    }
-    uintptr_t index = start >> alignmentShift;
-    uint64_t bits = std::atomic_ref<uint64_t>(startMap[index / 64]).load(std::memory_order_relaxed);
-    return ((bits >> (index % 64)) & 1) != 0;
+    return block != nullptr && (start & (alignment - 1)) == 0 && SlotOf(start) != nullptr;
 }
 
 size_t LargeBlockSize(const void* block)
@@ -119,7 +132,7 @@ void UnmapLargeBlock(void* block)
 {
     uintptr_t start = StartOf(block);
     size_t length = reinterpret_cast<Header*>(start)->length;
-    Mark(start, false);
+    SlotOf(start)->store(0, std::memory_order_relaxed);
     munmap(reinterpret_cast<void*>(start), length);
 }
 
@@ -145,10 +158,10 @@ void* ResizeLargeBlock(void* block, size_t size, bool huge)
         munmap(reinterpret_cast<void*>(target), length);
         return nullptr;
     }
-    Mark(start, false);
-    AskForHugePages(target, length, huge);
+    // The slot moves with the block.
+    SlotOf(start)->store(target, std::memory_order_relaxed);
+    Prepare(target, length, oldLength, huge);
     reinterpret_cast<Header*>(target)->length = length;
-    Mark(target, true);
     return reinterpret_cast<void*>(target + sizeof(Header));
 }
 
