@@ -22,6 +22,8 @@ public:
     ChildIndex& operator=(const ChildIndex&) = delete;
 
     // The list or a child's bounds changed: the index is made again when it is next used.
+    // FIXME: bounds written straight into the fields of a child already in the list are seen only
+    // after the next change the toolkit is told of; a launcher writes them before it adds the child.
     void Outdate()
     {
         built_ = false;
