@@ -84,14 +84,11 @@ uintptr_t Reserve(size_t length, int protection)
     return start;
 }
 
-// Every large block is written whole soon after it is made (a list's block is constructed at once,
-// a listing filled): its pages are faulted in by one call rather than one fault at a time.
-void Prepare(uintptr_t start, size_t length, size_t from, bool huge)
+void AskForHugePages(uintptr_t start, size_t length, bool huge)
 {
     if (huge && length >= alignment) {
         madvise(reinterpret_cast<void*>(start), length & ~(alignment - 1), MADV_HUGEPAGE);
     }
-    madvise(reinterpret_cast<void*>(start + from), length - from, MADV_POPULATE_WRITE);
 }
 
 uintptr_t StartOf(const void* block)
@@ -112,7 +109,7 @@ void* MapLargeBlock(size_t size, bool huge)
         munmap(reinterpret_cast<void*>(start), length);
         return nullptr;
     }
-    Prepare(start, length, 0, huge);
+    AskForHugePages(start, length, huge);
     reinterpret_cast<Header*>(start)->length = length;
     return reinterpret_cast<void*>(start + sizeof(Header));
 }
@@ -160,7 +157,7 @@ void* ResizeLargeBlock(void* block, size_t size, bool huge)
     }
     // The slot moves with the block.
     SlotOf(start)->store(target, std::memory_order_relaxed);
-    Prepare(target, length, oldLength, huge);
+    AskForHugePages(target, length, huge);
     reinterpret_cast<Header*>(target)->length = length;
     return reinterpret_cast<void*>(target + sizeof(Header));
 }
