@@ -10,8 +10,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "hosted/display/EventWait.h"
-
 // Each program that shows windows says where its modules lie from its own folder (the build makes
 // the definition); a program without it finds none.
 extern "C" [[gnu::weak]] const char kivo_display_modules_from_program[];
@@ -37,8 +35,13 @@ std::string ProgramFolder()
     return folder.substr(0, folder.rfind('/') + 1);
 }
 
-// The module stays loaded: the display it opens, and its windows, live until the program ends.
-DisplayOpening OpenModule(const char* file, const char* named, bool mayGiveWay)
+} // namespace
+
+// The module stays loaded: the display it opens, and its windows, live until the program ends. What it
+// uses of the platform it takes from the program. It is bound lazily: binding it whole would bind its
+// window system's libraries whole too, which made an X11 start cost 40% more; the build's module
+// test binds every module whole instead.
+DisplayOpening OpenDisplayModule(const char* file, const char* named, bool mayGiveWay, EventWait& wait)
 {
     DisplayOpening opening;
     std::string folder = ProgramFolder();
@@ -53,30 +56,13 @@ DisplayOpening OpenModule(const char* file, const char* named, bool mayGiveWay)
         opening.reason = why != nullptr ? why : path + " cannot be loaded";
         return opening;
     }
-    const auto* row = static_cast<const DisplayRow* const*>(dlsym(module, "kivo_display_row"));
-    auto* useWaits = reinterpret_cast<void (*)(WaitShares*)>(dlsym(module, "kivo_display_use_program_waits"));
-    if (row == nullptr || *row == nullptr || useWaits == nullptr) {
+    const auto* open = static_cast<const DisplayOpener*>(dlsym(module, "kivo_display_open"));
+    if (open == nullptr || *open == nullptr) {
         opening.reason = path + " holds no display";
         return opening;
     }
-    // The module's waits must watch the accessibility bus and run the idle work as the program's do.
-    useWaits(ProgramWaitShares());
-    return (*row)->open(named, mayGiveWay);
+    // The display waits through the program's one wait, where the accessibility bus is watched too.
+    return (*open)(named, mayGiveWay, wait);
 }
-
-DisplayOpening OpenWaylandModule(const char* named, bool mayGiveWay)
-{
-    return OpenModule("kivo-wayland.so", named, mayGiveWay);
-}
-
-DisplayOpening OpenX11Module(const char* named, bool mayGiveWay)
-{
-    return OpenModule("kivo-x11.so", named, mayGiveWay);
-}
-
-} // namespace
-
-const DisplayRow kWaylandModuleRow{"wayland", "WAYLAND_DISPLAY", OpenWaylandModule};
-const DisplayRow kX11ModuleRow{"x11", "DISPLAY", OpenX11Module};
 
 } // namespace kivo
