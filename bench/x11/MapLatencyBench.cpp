@@ -108,8 +108,7 @@ int main(int argc, char** argv)
     constexpr double kLinkDelayMs = 10;
     DelayingProxy link("/tmp/.X11-unix/X" + server.Name().substr(1), kLinkDelayMs);
     if (!link.Listening()) {
-        std::printf("cannot listen on 127.0.0.1 for the delaying relay\n");
-        return 1;
+        std::printf("cannot listen on 127.0.0.1 for the delaying relay: the remote display is not measured\n");
     }
     std::string remote = "DISPLAY=" + link.Display();
 
@@ -117,9 +116,11 @@ int main(int argc, char** argv)
     contenders.push_back({"bare Xlib window", 0, {KIVO_BARE_WINDOW_PATH}, {display}, "", false, {}, {}, 0, 0});
     // The floor of a C++ program: the loader maps and relocates the shared C++ runtime first.
     contenders.push_back({"bare + C++ runtime", 0, {KIVO_BARE_CXX_WINDOW_PATH}, {display}, "", false, {}, {}, 0, 0});
-    contenders.push_back({"bare, remote", 0, {KIVO_BARE_WINDOW_PATH}, {remote}, "", false, {}, {}, 0, 0});
-    contenders.push_back({"launcher x1, remote", sizes[0], {KIVO_LAUNCHER_PATH}, roots[0]->Environment({remote}), "", false,
-                          {}, {}, 0, 0});
+    if (link.Listening()) {
+        contenders.push_back({"bare, remote", 0, {KIVO_BARE_WINDOW_PATH}, {remote}, "", false, {}, {}, 0, 0});
+        contenders.push_back({"launcher x1, remote", sizes[0], {KIVO_LAUNCHER_PATH}, roots[0]->Environment({remote}), "",
+                              false, {}, {}, 0, 0});
+    }
     for (size_t i = 0; i < roots.size(); ++i) {
         if (!dmenu.empty()) {
             contenders.push_back({"dmenu", sizes[i], {dmenu}, {display}, names[i], false, {}, {}, 0, 0});
