@@ -1,5 +1,15 @@
 // What the contract tests take as given on every display: the screen the launcher is started on and
 // where the parts of its window stand there.
+//
+// Each display takes part through a fixture of its own (OnHeadless, OnX11, OnWayland) that gives:
+//   kAsksToClose         whether a window system can ask the window to close from outside there
+//   Add(relative)        a counting program (kCountingScript) in the application folder apps_
+//   Start(launcher)      the launcher started and its window shown; false when it never shows
+//   ClickAt(x, y)        a press and release of the left button at a screen point
+//   ShownHeight()        how many rows of the screen, from the top, the window covers
+//   RunSecondCopy()      a second copy run beside the first, and ExpectNoWindowFrom(second) what
+//                        tells there that it made no window
+//   AskToClose()         that request to close, where kAsksToClose
 #pragma once
 
 #include "hosted/toolkit/FrameMetrics.h"

@@ -22,7 +22,6 @@ protected:
     ~OnHeadless() override;
 
     void Add(const std::string& relative);
-    // Starts the launcher and waits until its window is up; false when it never is.
     bool Start(std::unique_ptr<ChildProcess>& launcher);
     void ClickAt(int x, int y);
     int ShownHeight();
