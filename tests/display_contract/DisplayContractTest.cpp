@@ -26,16 +26,15 @@
 namespace kivo::test {
 namespace {
 
-using Displays = ::testing::Types<OnHeadless
-#ifdef KIVO_TEST_X11
-                                  ,
-                                  OnX11
+#if defined(KIVO_TEST_X11) && defined(KIVO_TEST_WAYLAND)
+using Displays = ::testing::Types<OnHeadless, OnX11, OnWayland>;
+#elif defined(KIVO_TEST_X11)
+using Displays = ::testing::Types<OnHeadless, OnX11>;
+#elif defined(KIVO_TEST_WAYLAND)
+using Displays = ::testing::Types<OnHeadless, OnWayland>;
+#else
+using Displays = ::testing::Types<OnHeadless>;
 #endif
-#ifdef KIVO_TEST_WAYLAND
-                                  ,
-                                  OnWayland
-#endif
-                                  >;
 
 template <typename Display>
 class DisplayContractTest : public Display {};
