@@ -21,8 +21,12 @@ namespace {
 constexpr int kServeRounds = 16;
 
 struct Bridge {
+    // The session's, while a window is shown.
+    EventWait* wait = nullptr;
     const DBusLibrary* dbus = nullptr;
     DBusConnection* bus = nullptr;
+    // The bus's descriptor as the wait watches it; -1 while it is not watched.
+    int busFd = -1;
     AccessibleTree* tree = nullptr;
     BusIdentity identity;
     // Read while the setup waited for its replies; answered first.
@@ -70,7 +74,7 @@ void EmitFocus(Bridge& bridge, int32_t button, bool focused)
     }
 }
 
-void Serve();
+void Serve(void* context);
 
 // Reads and writes what can go without waiting. Every wait then watches for the rest to fit and for
 // calls to come, and serves at once the calls that this read took in.
@@ -82,15 +86,22 @@ void Pump(Bridge& bridge)
     if (!dbus.dbus_connection_get_unix_fd(bridge.bus, &fd)) {
         fd = -1;
     }
+    if (fd != bridge.busFd) {
+        bridge.wait->Unwatch(bridge.busFd);
+        bridge.busFd = fd;
+    }
     short events = dbus.dbus_connection_get_outgoing_size(bridge.bus) > 0 ? POLLIN | POLLOUT : POLLIN;
-    bool queued = dbus.dbus_connection_get_dispatch_status(bridge.bus) == DBUS_DISPATCH_DATA_REMAINS;
-    WatchAlso(fd, events, Serve, queued);
+    bridge.wait->Watch(fd, events, Serve, &bridge);
+    if (dbus.dbus_connection_get_dispatch_status(bridge.bus) == DBUS_DISPATCH_DATA_REMAINS) {
+        bridge.wait->ServeQueued(fd);
+    }
 }
 
 void Disconnect(Bridge& bridge)
 {
     if (bridge.bus != nullptr) {
-        WatchAlso(-1, 0, nullptr);
+        bridge.wait->Unwatch(bridge.busFd);
+        bridge.busFd = -1;
         DropMessages(*bridge.dbus, bridge.early);
         DisconnectBus(*bridge.dbus, bridge.bus);
         bridge.bus = nullptr;
@@ -128,39 +139,42 @@ DBusConnection* OpenAccessibilityBus(const DBusLibrary& dbus, std::string& uniqu
 void StopWatchingStatus(Bridge& bridge)
 {
     if (bridge.status.fd >= 0) {
-        WatchAlso(-1, 0, nullptr);
+        bridge.wait->Unwatch(bridge.status.fd);
         CloseStatusWatch(bridge.status);
     }
 }
 
-void Connect();
+void Connect(void* context);
 
 // The switches may have changed: the bus is asked again, on a connection of its own.
-void HearStatus()
+void HearStatus(void* context)
 {
-    Bridge& bridge = TheBridge();
+    Bridge& bridge = *static_cast<Bridge*>(context);
     WatchNews news = ReadStatusWatch(bridge.status);
     if (news != WatchNews::Nothing) {
         StopWatchingStatus(bridge);
     }
     if (news == WatchNews::Changed) {
-        Connect();
+        Connect(&bridge);
     }
 }
 
 // Once the program first waits, and again when the switches change: asks the session bus whether to
 // connect, and registers if so. While they say no, every wait hears the bus for their change.
-void Connect()
+void Connect(void* context)
 {
-    Bridge& bridge = TheBridge();
+    Bridge& bridge = *static_cast<Bridge*>(context);
     // Without a session bus, or when it says no, libdbus is never loaded.
     std::string address = SessionBusAddress();
     if (bridge.tree == nullptr || bridge.bus != nullptr || address.empty()) {
         return;
     }
-    StatusAnswer status = ProbeAssistiveTechnology(address, kCallTimeoutMs, &bridge.status);
+    StatusAnswer status = ProbeAssistiveTechnology(address, kCallTimeoutMs, *bridge.wait, &bridge.status);
     if (status == StatusAnswer::Off && bridge.status.fd >= 0) {
-        WatchAlso(bridge.status.fd, POLLIN, HearStatus, !bridge.status.pending.empty());
+        bridge.wait->Watch(bridge.status.fd, POLLIN, HearStatus, &bridge);
+        if (!bridge.status.pending.empty()) {
+            bridge.wait->ServeQueued(bridge.status.fd);
+        }
     }
     if (status == StatusAnswer::Off || status == StatusAnswer::NoAnswer) {
         return;
@@ -185,7 +199,7 @@ void Connect()
         EmitFocus(bridge, focused, true);
     }
     // Calls that came while the embedding waited are already read and wait for no descriptor.
-    Serve();
+    Serve(&bridge);
 }
 
 // Answers one message and lets go of it; a click it asks for is kept for later.
@@ -204,9 +218,9 @@ void Answer(Bridge& bridge, DBusMessage* message, std::vector<int32_t>& clicks)
 }
 
 // Answers every call that has come, then does the clicks they asked for.
-void Serve()
+void Serve(void* context)
 {
-    Bridge& bridge = TheBridge();
+    Bridge& bridge = *static_cast<Bridge*>(context);
     if (bridge.bus == nullptr) {
         return;
     }
@@ -244,14 +258,15 @@ void Serve()
 
 } // namespace
 
-void AccessibleWindowShown(AccessibleTree& tree)
+void AccessibleWindowShown(AccessibleTree& tree, EventWait& wait)
 {
     Bridge& bridge = TheBridge();
     if (bridge.tree != nullptr) {
         return;
     }
     bridge.tree = &tree;
-    WhenIdle(Connect);
+    bridge.wait = &wait;
+    wait.WhenIdle(Connect, &bridge);
 }
 
 void AccessibleFocusMoved(int32_t from, int32_t to)
@@ -272,13 +287,17 @@ void AccessibleFocusMoved(int32_t from, int32_t to)
 void AccessibleWindowHidden()
 {
     Bridge& bridge = TheBridge();
-    WhenIdle(nullptr);
+    if (bridge.wait == nullptr) {
+        return;
+    }
+    bridge.wait->WhenIdle(nullptr, nullptr);
     StopWatchingStatus(bridge);
     if (bridge.bus != nullptr) {
         Emit(bridge, kFramePath, "org.a11y.atspi.Event.Window", "Deactivate", "", 0);
         bridge.dbus->dbus_connection_flush(bridge.bus);
     }
     Disconnect(bridge);
+    bridge.wait = nullptr;
 }
 
 } // namespace kivo

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "hosted/display/EventWait.h"
+
 namespace kivo {
 
 enum class StatusAnswer {
@@ -28,9 +30,11 @@ struct StatusWatch {
     std::string pending;
 };
 
-// With `watch`, an Off answer leaves the connection open there, subscribed to the switches' changes;
-// any other answer leaves it closed.
-StatusAnswer ProbeAssistiveTechnology(const std::string& sessionAddress, int timeoutMs, StatusWatch* watch = nullptr);
+// The answer is waited for through `wait`; a stop signal ends it as NoAnswer. With `watch`, an Off
+// answer leaves the connection open there, subscribed to the switches' changes; any other answer
+// leaves it closed.
+StatusAnswer ProbeAssistiveTechnology(
+    const std::string& sessionAddress, int timeoutMs, EventWait& wait, StatusWatch* watch = nullptr);
 
 enum class WatchNews {
     Nothing,
