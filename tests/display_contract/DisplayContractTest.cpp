@@ -14,27 +14,12 @@
 #include <vector>
 
 #include "tests/display_contract/DisplayContract.h"
-#include "tests/display_contract/OnHeadless.h"
+#include "tests/display_contract/Displays.h"
 #include "tests/support/ChildProcess.h"
-#ifdef KIVO_TEST_X11
-#include "tests/display_contract/OnX11.h"
-#endif
-#ifdef KIVO_TEST_WAYLAND
-#include "tests/display_contract/OnWayland.h"
-#endif
+#include "tests/support/OpenDescriptors.h"
 
 namespace kivo::test {
 namespace {
-
-#if defined(KIVO_TEST_X11) && defined(KIVO_TEST_WAYLAND)
-using Displays = ::testing::Types<OnHeadless, OnX11, OnWayland>;
-#elif defined(KIVO_TEST_X11)
-using Displays = ::testing::Types<OnHeadless, OnX11>;
-#elif defined(KIVO_TEST_WAYLAND)
-using Displays = ::testing::Types<OnHeadless, OnWayland>;
-#else
-using Displays = ::testing::Types<OnHeadless>;
-#endif
 
 template <typename Display>
 class DisplayContractTest : public Display {};
@@ -159,6 +144,8 @@ TYPED_TEST(DisplayContractTest, AStartedProgramInheritsNoDescriptorAndNoBlockedS
     this->ClickAt(ButtonX(), ButtonY(0));
     ASSERT_TRUE(WaitForFile(probe + ".probe", 5000)) << launcher->Errors();
     EXPECT_EQ(ReadFile(probe + ".probe"), "fds: 0 1 2\nSigBlk:\t0000000000000000\n");
+    // The display's waits and the program's take the stop signals from one descriptor.
+    EXPECT_EQ(SignalDescriptors(launcher->pid()), 1);
 }
 
 } // namespace
