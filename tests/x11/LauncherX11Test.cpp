@@ -1,12 +1,13 @@
 // The real launcher on a private Xvfb, in what only X11 shows: its window's place and hints, a
-// covered part drawn again, the move handed to the window manager and a closed standard error. What
-// every display shows is in tests/display_contract.
+// covered part drawn again, the move handed to the window manager or made by the window itself
+// without one, and a closed standard error. What every display shows is in tests/display_contract.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hosted/toolkit/FrameMetrics.h"
@@ -97,6 +98,37 @@ TEST_F(LauncherX11Test, ADragOnTheTitleBarAsksTheWindowManagerToMoveIt)
     EXPECT_EQ(*message, (std::vector<long>{x, y, 8, 1, 1}));
 
     // The buttons still take clicks after the move was handed over.
+    int buttonX = 0;
+    int buttonY = 0;
+    ButtonCentre(window, 0, buttonX, buttonY);
+    client_->Click(buttonX, buttonY);
+    EXPECT_TRUE(Ran("A.EX2")) << launcher->Errors();
+}
+
+TEST_F(LauncherX11Test, WithoutAWindowManagerADragOnTheTitleBarMovesTheWindowItself)
+{
+    AddProgram("A.EX2");
+    std::unique_ptr<ChildProcess> launcher;
+    unsigned long window = StartLauncher(launcher);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(client_->CanFakeInput());
+    WindowBox start = client_->Box(window);
+    DragTitleBar(window, -300, 200);
+    auto movedBy = [&](int dx, int dy) {
+        WaitUntil([&] {
+            WindowBox box = client_->Box(window);
+            return box.x == start.x + dx && box.y == start.y + dy;
+        }, 3000);
+        WindowBox box = client_->Box(window);
+        return std::make_pair(box.x - start.x, box.y - start.y);
+    };
+    EXPECT_EQ(movedBy(-300, 200), std::make_pair(-300, 200)) << launcher->Errors();
+
+    // The pointer is let go with the button: moving it on moves the window no more, and the
+    // buttons take clicks where the window now stands.
+    client_->MovePointer(start.x + 20, start.y + 20);
+    usleep(100000);
+    EXPECT_EQ(movedBy(-300, 200), std::make_pair(-300, 200));
     int buttonX = 0;
     int buttonY = 0;
     ButtonCentre(window, 0, buttonX, buttonY);
