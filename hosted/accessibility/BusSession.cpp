@@ -133,6 +133,9 @@ DBusConnection* ConnectBus(const DBusLibrary& dbus, const std::string& address, 
         dbus.dbus_message_unref(reply);
     }
     if (!named) {
+        // What came on a connection given up goes with it: a bus that closes after its greeting has
+        // left its Disconnected signal there.
+        DropMessages(dbus, early);
         DisconnectBus(dbus, connection);
         return nullptr;
     }

@@ -164,6 +164,7 @@ void RunForm(System::Kivo::Forms::Form& form, ToolkitSession& session)
     form.Show();
     if (!window->Shown()) {
         fprintf(stderr, "kivo: the display cannot make the window\n");
+        session.NoteFailure();
     } else {
         EventLoop loop(*window, display);
         // The one window shown takes the input until the loop ends.
@@ -172,15 +173,19 @@ void RunForm(System::Kivo::Forms::Form& form, ToolkitSession& session)
         // Screen readers meet the window once it can be seen.
         WindowAccessibility accessibility(*window, session.wait());
         const ToolkitSettings& settings = session.settings();
+        bool written = true;
         if (!settings.events.empty()) {
-            PlayScript(loop, settings.events, session.wait());
+            written = PlayScript(loop, settings.events, session.wait());
         } else {
             while (!loop.Ended()) {
                 loop.Pump(-1);
                 window->Repaint();
             }
         }
-        WriteEndOfRunFiles(*window, display, settings);
+        written = WriteEndOfRunFiles(*window, display, settings) && written;
+        if (!written) {
+            session.NoteFailure();
+        }
         form.WndProc(kMessageDeactivate, Pointer<System::EventArgs>(new (std::nothrow) System::EventArgs()));
     }
     window->SetRunning(false);
