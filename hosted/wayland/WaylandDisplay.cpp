@@ -6,6 +6,7 @@
 #include <sys/un.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -160,6 +161,10 @@ bool SocketPathFits(const char* named)
     return length < sizeof(sockaddr_un::sun_path);
 }
 
+// The library's own lines (a request it could not send, the compositor's reason for a refusal) would
+// come beside ours, which say what it means for the program; WAYLAND_DEBUG still shows the messages.
+void DropLibraryLine(const char* /*format*/, va_list /*arguments*/) {}
+
 } // namespace
 
 DisplayOpening OpenWaylandDisplay(const char* named, bool mayGiveWay, EventWait& wait)
@@ -174,6 +179,7 @@ DisplayOpening OpenWaylandDisplay(const char* named, bool mayGiveWay, EventWait&
         opening.reason = "the name is longer than a socket path can be";
         return opening;
     }
+    wl_log_set_handler_client(DropLibraryLine);
     connection->display = wl_display_connect(named);
     if (connection->display == nullptr) {
         opening.reason = "no compositor answers there";

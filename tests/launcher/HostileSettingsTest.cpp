@@ -67,9 +67,9 @@ INSTANTIATE_TEST_SUITE_P(Settings, FifoSettingTest,
                          [](const ::testing::TestParamInfo<const char*>& param) { return TestName(param.param); });
 
 // Runs the launcher with standard error as `errorFd` (-1: closed) and returns its exit status, or -1.
-int RunWithStandardError(const LauncherRun& run, const std::string& script, int errorFd)
+int RunWithStandardError(const std::vector<std::string>& changes, int errorFd)
 {
-    std::vector<std::string> environment = EnvironmentWith(run.Environment(script));
+    std::vector<std::string> environment = EnvironmentWith(changes);
     std::vector<char*> envp;
     for (std::string& entry : environment) {
         envp.push_back(entry.data());
@@ -111,8 +111,10 @@ TEST(StandardErrorTest, AClosedStandardErrorNeverEndsTheLauncher)
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
         close(fds[0]);
-        // The unknown line makes the launcher write to standard error before the loop's end.
-        int status = RunWithStandardError(run, "no such command\n", brokenPipe ? fds[1] : -1);
+        // A font that is no file makes the launcher write to standard error once the window is up.
+        std::vector<std::string> environment = run.Environment("");
+        environment.push_back("KIVO_FONT=/nonexistent/font.ttf");
+        int status = RunWithStandardError(environment, brokenPipe ? fds[1] : -1);
         close(fds[1]);
         EXPECT_EQ(status, 0);
         EXPECT_TRUE(run.ReadDump().found);

@@ -194,7 +194,7 @@ TEST(LauncherRootTest, WithoutTheSettingTheLauncherListsTheRootItLiesIn)
 #if !KIVO_SANITIZED
 // Address-space limits from below the launcher's first window up to room for it: each run ends with a
 // failed listing (no window, no line, status 0), one out-of-memory line of the core types with status
-// 1, or the window; never by a signal. The sanitizers' allocator would end it at once, so only the
+// 1, a window without text and the line that says so with status 1, or the window; never by a signal. The sanitizers' allocator would end it at once, so only the
 // hosted heap is tried.
 TEST(LauncherMemoryTest, RunningOutOfMemoryNeverAbortsTheLauncher)
 {
@@ -217,7 +217,8 @@ TEST(LauncherMemoryTest, RunningOutOfMemoryNeverAbortsTheLauncher)
         EXPECT_EQ(outcome.signal, 0) << outcome.errors;
         lastHadWindow = std::filesystem::exists(run.dumpPath());
         if (outcome.exitStatus == 1) {
-            EXPECT_EQ(lines.count(outcome.output), 1u) << outcome.output;
+            bool noFont = outcome.output.empty() && outcome.errors.find("kivo: no usable font;") != std::string::npos;
+            EXPECT_TRUE(lines.count(outcome.output) == 1 || noFont) << outcome.output << outcome.errors;
             ++shortOfMemory;
         } else {
             EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
