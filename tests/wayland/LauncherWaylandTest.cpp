@@ -293,21 +293,16 @@ TEST_F(LauncherWaylandTest, LosingTheCompositorEndsItWithStatusOneAndOneLine)
     EXPECT_EQ(launcher->Errors(), "kivo: lost the connection to the Wayland compositor " + socket + "\n");
 }
 
-// Whether every line of `errors` is one of ours.
-bool OnlyOurLines(const std::string& errors)
+// Whether `errors` is one line, and one of ours.
+bool OneLineOfOurs(const std::string& errors)
 {
-    for (size_t start = 0; start < errors.size(); start = errors.find('\n', start) + 1) {
-        if (errors.compare(start, 6, "kivo: ") != 0 || errors.find('\n', start) == std::string::npos) {
-            return false;
-        }
-    }
-    return true;
+    return errors.rfind("kivo: ", 0) == 0 && errors.find('\n') == errors.size() - 1;
 }
 
 // With the fewest descriptors the program can start with, the connection opens but the window's
 // buffers cannot be had: that is a failure, said in one line, with status 1. With a few more, what
-// still cannot be had (the font, a buffer) fails the run too, in lines of ours alone, until there are
-// enough for a normal run. The sanitizers need descriptors of their own to report.
+// still cannot be had (a buffer, the font) fails the run too, in one line of ours (none of the Wayland
+// library's), until there are enough for a normal run. The sanitizers need descriptors of their own to report.
 TEST_F(LauncherWaylandTest, TooFewDescriptorsForTheWindowEndWithStatusOne)
 {
     if (KIVO_SANITIZED) {
@@ -334,7 +329,7 @@ TEST_F(LauncherWaylandTest, TooFewDescriptorsForTheWindowEndWithStatusOne)
         }
         enough = outcome.errors.empty();
         EXPECT_EQ(outcome.exitStatus, enough ? 0 : 1) << outcome.errors;
-        EXPECT_TRUE(OnlyOurLines(outcome.errors)) << outcome.errors;
+        EXPECT_TRUE(enough || OneLineOfOurs(outcome.errors)) << outcome.errors;
     }
     EXPECT_NE(fewest, 0);
     EXPECT_TRUE(enough) << "no run had descriptors enough";
