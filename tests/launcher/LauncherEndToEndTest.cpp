@@ -229,6 +229,38 @@ TEST(LauncherMemoryTest, RunningOutOfMemoryNeverAbortsTheLauncher)
     EXPECT_GT(shortOfMemory, 0) << "no limit was tight enough";
     EXPECT_TRUE(lastHadWindow) << "no limit left room for the window";
 }
+
+// Descriptors from the fewest the program loads with up to enough: what cannot be had (the font, the
+// script) is said in lines of ours and fails the run, until the run is a normal one. The sanitizers
+// need descriptors of their own.
+TEST(LauncherDescriptorTest, TooFewDescriptorsFailTheRunInLinesOfOurs)
+{
+    LauncherRun run;
+    run.AddProgram("ONE.EX2");
+    std::vector<std::string> environment = run.Environment("");
+    environment.push_back("KIVO_EVENTS=/dev/null");
+    environment.push_back("KIVO_DUMP");
+    int failed = 0;
+    bool enough = false;
+    for (int descriptors = 3; descriptors <= 40 && !enough; ++descriptors) {
+        SCOPED_TRACE(std::to_string(descriptors) + " descriptors");
+        ChildOutcome outcome =
+            RunProgram({"/usr/bin/prlimit", "--nofile=" + std::to_string(descriptors), LauncherPath()}, environment);
+        // Too few even to load the program and its libraries: that is not ours.
+        if (outcome.exitStatus == 127 && failed == 0) {
+            continue;
+        }
+        enough = outcome.errors.empty();
+        failed += enough ? 0 : 1;
+        EXPECT_EQ(outcome.exitStatus, enough ? 0 : 1) << outcome.errors;
+        for (size_t start = 0; start < outcome.errors.size(); start = outcome.errors.find('\n', start) + 1) {
+            EXPECT_EQ(outcome.errors.compare(start, 6, "kivo: "), 0) << outcome.errors;
+        }
+        EXPECT_EQ(outcome.output, "");
+    }
+    EXPECT_GT(failed, 0) << "no limit was tight enough";
+    EXPECT_TRUE(enough) << "no run had descriptors enough";
+}
 #endif
 
 // Under the leak checker too: the ring that keeps a window alive is suppressed in the programs.
