@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "hosted/accessibility/AccessibleTree.h"
+#include "hosted/display/Display.h"
 
 namespace kivo {
 
@@ -16,6 +17,13 @@ namespace kivo {
 void AccessibleWindowShown(AccessibleTree& tree);
 // The focus went from button `from` to button `to` (-1: none).
 void AccessibleFocusMoved(int32_t from, int32_t to);
+// The window got or lost the keyboard (the tree's Active says which).
+void AccessibleWindowActivated(bool active);
+// A button may have come to look pressed, or stopped.
+void AccessibleLooksChanged();
+// Offers a key pressed or let go to the screen readers that listen for keys, waiting a bounded time
+// for their answer; true when one kept it for itself and the program must not act on it.
+bool AccessibleKeyTaken(bool pressed, const KeyDetail& key);
 void AccessibleWindowHidden();
 
 } // namespace kivo

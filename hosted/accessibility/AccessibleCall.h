@@ -18,6 +18,9 @@ inline constexpr std::string_view kApplication = "org.a11y.atspi.Application";
 inline constexpr std::string_view kComponent = "org.a11y.atspi.Component";
 inline constexpr std::string_view kAction = "org.a11y.atspi.Action";
 inline constexpr std::string_view kProperties = "org.freedesktop.DBus.Properties";
+inline constexpr std::string_view kIntrospectable = "org.freedesktop.DBus.Introspectable";
+
+inline constexpr const char* kToolkitName = "Kivo";
 
 // One call being answered. An answerer writes to `out` only when it answers, so that a call without
 // an interface can try the next one.
@@ -41,6 +44,9 @@ int32_t ChildCount(Call& call);
 bool ChildAt(Call& call, int32_t index, AccessibleObject& child);
 std::string NameOf(Call& call);
 bool HasInterface(const AccessibleObject& object, std::string_view name);
+// The locale of AT-SPI's category (messages 0, collate, ctype, monetary, numeric, time 5) as the
+// environment sets it, "C" when it sets none; empty for an unknown category.
+std::string LocaleOf(uint32_t category);
 
 // Each answers a member of its interface; false for a member it does not have or bad arguments.
 bool AnswerProperties(Call& call, const char* member);
@@ -49,5 +55,6 @@ bool AnswerApplication(Call& call, const char* member);
 bool AnswerComponent(Call& call, const char* member);
 bool AnswerAction(Call& call, const char* member);
 bool AnswerCache(Call& call, const char* member);
+bool AnswerIntrospectable(Call& call, const char* member);
 
 } // namespace kivo

@@ -34,8 +34,11 @@ void WriteStates(Call& call, MessageWriter& out)
     case Kind::Application:
         break;
     case Kind::Frame:
-        for (StateBit bit : {kStateActive, kStateEnabled, kStateSensitive, kStateShowing, kStateVisible}) {
+        for (StateBit bit : {kStateEnabled, kStateSensitive, kStateShowing, kStateVisible}) {
             set(bit);
+        }
+        if (call.tree.Active()) {
+            set(kStateActive);
         }
         break;
     case Kind::Button:
@@ -48,7 +51,8 @@ void WriteStates(Call& call, MessageWriter& out)
         if (button.showing) {
             set(kStateShowing);
         }
-        if (button.focused) {
+        // The focus of a window without the keyboard is no one's focus.
+        if (button.focused && call.tree.Active()) {
             set(kStateFocused);
         }
         if (button.pressed) {
@@ -101,8 +105,19 @@ bool AnswerAccessible(Call& call, const char* member)
     } else if (method == "GetState") {
         WriteStates(call, out);
     } else if (method == "GetAttributes") {
-        MessageWriter none = out.Open(DBUS_TYPE_ARRAY, "{ss}");
-        out.Close(none);
+        // As GTK's: who made every object, and what kind of window the frame is.
+        MessageWriter attributes = out.Open(DBUS_TYPE_ARRAY, "{ss}");
+        auto add = [&attributes](const char* name, const char* value) {
+            MessageWriter entry = attributes.Open(DBUS_TYPE_DICT_ENTRY, nullptr);
+            entry.String(name);
+            entry.String(value);
+            attributes.Close(entry);
+        };
+        add("toolkit", kToolkitName);
+        if (call.object.kind == Kind::Frame) {
+            add("window-type", "normal");
+        }
+        out.Close(attributes);
     } else if (method == "GetApplication") {
         WriteReference(call, out, AccessibleObject{Kind::Application, 0});
     } else if (method == "GetInterfaces") {

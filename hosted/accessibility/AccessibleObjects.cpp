@@ -23,6 +23,7 @@ struct InterfaceRow {
 };
 
 constexpr InterfaceRow kInterfaces[] = {
+    {kIntrospectable, AnswerIntrospectable},
     {kProperties, AnswerProperties},
     {kAccessible, AnswerAccessible},
     {kApplication, AnswerApplication},
@@ -34,7 +35,7 @@ constexpr InterfaceRow kInterfaces[] = {
 bool Dispatch(Call& call, const char* interface, const char* member)
 {
     for (const InterfaceRow& row : kInterfaces) {
-        bool has = row.name == kProperties || HasInterface(call.object, row.name);
+        bool has = row.name == kProperties || row.name == kIntrospectable || HasInterface(call.object, row.name);
         bool named = interface == nullptr || row.name == interface;
         if (has && named && row.answer(call, member)) {
             return true;

@@ -9,6 +9,8 @@ namespace kivo {
 namespace {
 
 constexpr const char* kActionName = "click";
+// Every button of the launcher starts its program.
+constexpr const char* kActionDescription = "Starts the program";
 
 } // namespace
 
@@ -22,7 +24,7 @@ bool AnswerAction(Call& call, const char* member)
         MessageWriter actions = out.Open(DBUS_TYPE_ARRAY, "(sss)");
         MessageWriter action = actions.Open(DBUS_TYPE_STRUCT, nullptr);
         action.String(kActionName);
-        action.String(std::string());
+        action.String(kActionDescription);
         action.String(std::string());
         actions.Close(action);
         out.Close(actions);
@@ -39,7 +41,9 @@ bool AnswerAction(Call& call, const char* member)
         out.Bool(known);
     } else if (method == "GetName" || method == "GetLocalizedName") {
         out.String(index == 0 ? kActionName : "");
-    } else if (method == "GetDescription" || method == "GetKeyBinding") {
+    } else if (method == "GetDescription") {
+        out.String(index == 0 ? kActionDescription : "");
+    } else if (method == "GetKeyBinding") {
         out.String(std::string());
     } else {
         return false;

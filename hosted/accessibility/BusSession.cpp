@@ -1,6 +1,7 @@
 // The steps to the accessibility bus, each a call that waits a bounded time.
 #include "hosted/accessibility/BusSession.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -14,32 +15,16 @@ namespace kivo {
 
 namespace {
 
-// The reply to a call, null for an error or no reply in time. The time counts from the call, the
-// greeting of a new connection included, which libdbus's own waits do not bound.
+// The reply to a call, null for an error or no reply in time.
 DBusMessage* CallMethod(const DBusLibrary& dbus, DBusConnection* connection, DBusMessage* call, EarlyMessages& early)
 {
-    dbus_uint32_t serial = 0;
-    bool sent = dbus.dbus_connection_send(connection, call, &serial);
-    dbus.dbus_message_unref(call);
-    int64_t deadline = DeadlineAfter(kCallTimeoutMs);
-    int64_t left = kCallTimeoutMs;
-    while (sent && left > 0 && dbus.dbus_connection_get_is_connected(connection)) {
-        // One step of reading and writing, as the connection needs it, waiting at most the time left.
-        dbus.dbus_connection_read_write(connection, static_cast<int>(left));
-        DBusMessage* message = nullptr;
-        while ((message = dbus.dbus_connection_pop_message(connection)) != nullptr) {
-            if (dbus.dbus_message_get_reply_serial(message) != serial) {
-                early.push_back(message);
-            } else if (dbus.dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_METHOD_RETURN) {
-                return message;
-            } else {
-                dbus.dbus_message_unref(message);
-                return nullptr;
-            }
-        }
-        left = deadline - MonotonicMs();
+    uint32_t serial = SendCall(dbus, connection, call);
+    DBusMessage* reply = serial != 0 ? AwaitReply(dbus, connection, serial, kCallTimeoutMs, early) : nullptr;
+    if (reply != nullptr && dbus.dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN) {
+        dbus.dbus_message_unref(reply);
+        return nullptr;
     }
-    return nullptr;
+    return reply;
 }
 
 // A call whose arguments `write` appends; false when they do not fit.
@@ -71,6 +56,48 @@ DBusMessage* CallA11yBus(const DBusLibrary& dbus, DBusConnection* session, Early
 }
 
 } // namespace
+
+uint32_t SendCall(const DBusLibrary& dbus, DBusConnection* connection, DBusMessage* call)
+{
+    dbus_uint32_t serial = 0;
+    bool sent = dbus.dbus_connection_send(connection, call, &serial);
+    dbus.dbus_message_unref(call);
+    return sent ? serial : 0;
+}
+
+// It waits through the program's one wait, so a stop signal ends it.
+DBusMessage* ReadMessage(const DBusLibrary& dbus, DBusConnection* connection, int64_t deadlineMs)
+{
+    for (;;) {
+        dbus.dbus_connection_read_write(connection, 0);
+        DBusMessage* message = dbus.dbus_connection_pop_message(connection);
+        int fd = -1;
+        if (message != nullptr || !dbus.dbus_connection_get_is_connected(connection) ||
+            !dbus.dbus_connection_get_unix_fd(connection, &fd)) {
+            return message;
+        }
+        short events = dbus.dbus_connection_get_outgoing_size(connection) > 0 ? POLLIN | POLLOUT : POLLIN;
+        if (WaitFor(fd, events, deadlineMs).why != Wake::Ready) {
+            return nullptr;
+        }
+    }
+}
+
+// The time counts from the call, the greeting of a new connection included, which libdbus's own
+// waits do not bound.
+DBusMessage* AwaitReply(const DBusLibrary& dbus, DBusConnection* connection, uint32_t serial, int timeoutMs,
+    EarlyMessages& early)
+{
+    int64_t deadline = DeadlineAfter(timeoutMs);
+    DBusMessage* message = nullptr;
+    while ((message = ReadMessage(dbus, connection, deadline)) != nullptr) {
+        if (dbus.dbus_message_get_reply_serial(message) == serial) {
+            return message;
+        }
+        early.push_back(message);
+    }
+    return nullptr;
+}
 
 void DropMessages(const DBusLibrary& dbus, EarlyMessages& messages)
 {
@@ -182,21 +209,33 @@ std::string AccessibilityBusAddress(const DBusLibrary& dbus, DBusConnection* ses
     return address;
 }
 
-bool EmbedInRegistry(const DBusLibrary& dbus, DBusConnection* bus, BusIdentity& identity, EarlyMessages& early)
+uint32_t SendEmbed(const DBusLibrary& dbus, DBusConnection* bus, const BusIdentity& identity)
 {
-    DBusMessage* reply = CallWith(dbus, bus, early, "org.a11y.atspi.Registry", kRootPath, "org.a11y.atspi.Socket", "Embed",
-        [&identity](MessageWriter& out) { out.Reference(identity.uniqueName.c_str(), kRootPath); });
+    DBusMessage* call =
+        dbus.dbus_message_new_method_call("org.a11y.atspi.Registry", kRootPath, "org.a11y.atspi.Socket", "Embed");
+    if (call == nullptr) {
+        return 0;
+    }
+    MessageWriter out(dbus, call);
+    out.Reference(identity.uniqueName.c_str(), kRootPath);
+    if (!out.Ok()) {
+        dbus.dbus_message_unref(call);
+        return 0;
+    }
+    return SendCall(dbus, bus, call);
+}
+
+bool TakeEmbedding(const DBusLibrary& dbus, DBusMessage* reply, BusIdentity& identity)
+{
     MessageReader in(dbus, reply);
     MessageReader parent(dbus);
     std::string name;
     std::string path;
-    bool embedded = reply != nullptr && in.Enter(DBUS_TYPE_STRUCT, parent) && parent.String(name) && parent.String(path);
+    bool embedded = dbus.dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
+                    in.Enter(DBUS_TYPE_STRUCT, parent) && parent.String(name) && parent.String(path);
     if (embedded) {
         identity.desktopName = name;
         identity.desktopPath = path;
-    }
-    if (reply != nullptr) {
-        dbus.dbus_message_unref(reply);
     }
     return embedded;
 }

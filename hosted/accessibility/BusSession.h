@@ -3,6 +3,7 @@
 // that hangs costs a moment once and never the program.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,20 @@ void DisconnectBus(const DBusLibrary& dbus, DBusConnection* connection);
 bool AssistiveTechnologyOn(const DBusLibrary& dbus, DBusConnection* session, EarlyMessages& early);
 std::string AccessibilityBusAddress(const DBusLibrary& dbus, DBusConnection* session, EarlyMessages& early);
 
-// Hands our root to the registry, which becomes its parent; false when it does not take it.
-bool EmbedInRegistry(const DBusLibrary& dbus, DBusConnection* bus, BusIdentity& identity, EarlyMessages& early);
+// Sends `call`, which it takes; the call's serial, 0 when it cannot go.
+uint32_t SendCall(const DBusLibrary& dbus, DBusConnection* connection, DBusMessage* call);
+// The next message, waiting until deadlineMs at most; null when none came in time, the connection
+// ended or a stop signal came.
+DBusMessage* ReadMessage(const DBusLibrary& dbus, DBusConnection* connection, int64_t deadlineMs);
+// The reply to `serial` (a return or an error, for the caller to let go of), waiting at most
+// timeoutMs; null when none came in time, the connection ended or a stop signal came. What else
+// comes meanwhile is kept in `early`, in order.
+DBusMessage* AwaitReply(const DBusLibrary& dbus, DBusConnection* connection, uint32_t serial, int timeoutMs,
+    EarlyMessages& early);
+
+// Hands our root to the registry, which becomes its parent: the call's serial, 0 when it cannot go.
+uint32_t SendEmbed(const DBusLibrary& dbus, DBusConnection* bus, const BusIdentity& identity);
+// Whether the reply to the embedding took us, noting our parent if so.
+bool TakeEmbedding(const DBusLibrary& dbus, DBusMessage* reply, BusIdentity& identity);
 
 } // namespace kivo

@@ -13,6 +13,8 @@ using Kind = AccessibleObject::Kind;
 
 // AT-SPI's coordinate kinds and layers by number.
 constexpr uint32_t kCoordScreen = 0;
+constexpr uint32_t kCoordWindow = 1;
+constexpr uint32_t kCoordParent = 2;
 constexpr uint32_t kLayerWidget = 3;
 constexpr uint32_t kLayerWindow = 7;
 
@@ -35,17 +37,25 @@ bool BoxOf(Call& call, const AccessibleObject& object, AccessibleBox& box)
     return false;
 }
 
-// The box in the coordinates asked for: the screen's, else the window's (the frame's parent, the
-// application, has no place, so both mean the window for the frame's own children).
-AccessibleBox InCoordinates(const AccessibleTree& tree, Kind kind, AccessibleBox box, uint32_t coordinates)
+// The box in the coordinates asked for: the screen's, the window's or the parent's. A button's parent
+// is the window; the frame's, the application, has no place of its own, so the frame stands on the
+// screen in its parent's. False for a kind of coordinates there is no such thing as.
+bool InCoordinates(const AccessibleTree& tree, Kind kind, AccessibleBox& box, uint32_t coordinates)
 {
-    if (coordinates == kCoordScreen || kind == Kind::Frame) {
-        return coordinates == kCoordScreen ? box : AccessibleBox{0, 0, box.width, box.height};
+    if (coordinates != kCoordScreen && coordinates != kCoordWindow && coordinates != kCoordParent) {
+        return false;
+    }
+    if (coordinates == kCoordScreen || (kind == Kind::Frame && coordinates == kCoordParent)) {
+        return true;
+    }
+    if (kind == Kind::Frame) {
+        box = AccessibleBox{0, 0, box.width, box.height};
+        return true;
     }
     AccessibleBox frame = tree.FrameBox();
     box.x -= frame.x;
     box.y -= frame.y;
-    return box;
+    return true;
 }
 
 bool Contains(const AccessibleBox& box, int32_t x, int32_t y)
@@ -68,10 +78,10 @@ bool AnswerComponent(Call& call, const char* member)
     int32_t y = 0;
     uint32_t coordinates = kCoordScreen;
     if (method == "GetExtents" || method == "GetPosition") {
-        if (!in.UInt32(coordinates)) {
+        AccessibleBox shown = box;
+        if (!in.UInt32(coordinates) || !InCoordinates(call.tree, call.object.kind, shown, coordinates)) {
             return false;
         }
-        AccessibleBox shown = InCoordinates(call.tree, call.object.kind, box, coordinates);
         MessageWriter fields = out.Open(DBUS_TYPE_STRUCT, nullptr);
         fields.Int32(shown.x);
         fields.Int32(shown.y);
@@ -86,10 +96,11 @@ bool AnswerComponent(Call& call, const char* member)
         fields.Int32(box.height);
         out.Close(fields);
     } else if (method == "Contains" || method == "GetAccessibleAtPoint") {
-        if (!in.Int32(x) || !in.Int32(y) || !in.UInt32(coordinates)) {
+        if (!in.Int32(x) || !in.Int32(y) || !in.UInt32(coordinates) ||
+            !InCoordinates(call.tree, call.object.kind, box, coordinates)) {
             return false;
         }
-        bool inside = Contains(InCoordinates(call.tree, call.object.kind, box, coordinates), x, y);
+        bool inside = Contains(box, x, y);
         if (method == "Contains") {
             out.Bool(inside);
             return true;
@@ -97,8 +108,11 @@ bool AnswerComponent(Call& call, const char* member)
         // Only the frame has children with a place.
         AccessibleObject child;
         for (int32_t i = 0; inside && call.object.kind == Kind::Frame && ChildAt(call, i, child); ++i) {
+            // The point is in the frame's parent's coordinates, the screen's, not in the frame's.
+            uint32_t childCoordinates = coordinates == kCoordParent ? kCoordScreen : coordinates;
             AccessibleBox childBox;
-            if (BoxOf(call, child, childBox) && Contains(InCoordinates(call.tree, child.kind, childBox, coordinates), x, y)) {
+            if (BoxOf(call, child, childBox) && InCoordinates(call.tree, child.kind, childBox, childCoordinates) &&
+                Contains(childBox, x, y)) {
                 WriteReference(call, out, child);
                 return true;
             }

@@ -5,6 +5,12 @@ namespace kivo {
 
 void AccessibleWindowShown(AccessibleTree&) {}
 void AccessibleFocusMoved(int32_t, int32_t) {}
+void AccessibleWindowActivated(bool) {}
+void AccessibleLooksChanged() {}
+bool AccessibleKeyTaken(bool, const KeyDetail&)
+{
+    return false;
+}
 void AccessibleWindowHidden() {}
 
 } // namespace kivo

@@ -28,8 +28,10 @@ bool WriteProperty(Call& call, MessageWriter& out, std::string_view interface, s
     if (interface == kAccessible) {
         if (name == "Name") {
             text(NameOf(call));
-        } else if (name == "Description" || name == "Locale" || name == "AccessibleId" || name == "HelpText") {
+        } else if (name == "Description" || name == "AccessibleId" || name == "HelpText") {
             text(std::string());
+        } else if (name == "Locale") {
+            text(LocaleOf(0));
         } else if (name == "ChildCount") {
             number(ChildCount(call));
         } else if (name == "Parent") {
@@ -43,7 +45,7 @@ bool WriteProperty(Call& call, MessageWriter& out, std::string_view interface, s
     }
     if (interface == kApplication) {
         if (name == "ToolkitName") {
-            text("Kivo");
+            text(kToolkitName);
         } else if (name == "Version") {
             text("1.0");
         } else if (name == "AtspiVersion") {

@@ -22,10 +22,13 @@ constexpr int kAskings = 4;
 // Reads of a watched connection one wake takes at most.
 constexpr int kWatchReads = 16;
 
-// Only the switches' changes, from the service that holds them.
-constexpr const char* kStatusChanges =
+// Only the switches' changes, from the service that holds them, and that service coming (again).
+constexpr const char* kStatusChanges[] = {
     "type='signal',sender='org.a11y.Bus',path='/org/a11y/bus',interface='org.freedesktop.DBus.Properties',"
-    "member='PropertiesChanged',arg0='org.a11y.Status'";
+    "member='PropertiesChanged',arg0='org.a11y.Status'",
+    "type='signal',sender='org.freedesktop.DBus',interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+    "arg0='org.a11y.Bus'",
+};
 
 // The socket and what has come on it, within one deadline.
 class ProbeConnection {
@@ -177,10 +180,13 @@ StatusAnswer Converse(ProbeConnection& bus, bool watch)
         return StatusAnswer::CannotTell;
     }
     uint32_t serial = 2;
-    if (watch) {
-        // Subscribed before the switches are read, so that no change falls between the two.
+    // Subscribed before the switches are read, so that no change falls between the two.
+    for (const char* rule : kStatusChanges) {
         std::string match = MethodCall(serial++, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-            "AddMatch", kStatusChanges);
+            "AddMatch", rule);
+        if (!watch) {
+            break;
+        }
         if (!bus.Send(match) || !bus.Reply(reply)) {
             return StatusAnswer::NoAnswer;
         }
@@ -215,7 +221,7 @@ StatusAnswer ProbeAssistiveTechnology(const std::string& sessionAddress, int tim
     if (connect(fd, reinterpret_cast<const sockaddr*>(&socketAddress), length) == 0) {
         ProbeConnection bus(fd, DeadlineAfter(timeoutMs));
         answer = Converse(bus, watch != nullptr);
-        if (answer == StatusAnswer::Off && watch != nullptr) {
+        if ((answer == StatusAnswer::Off || answer == StatusAnswer::On) && watch != nullptr) {
             watch->fd = fd;
             watch->pending = bus.Rest();
             return answer;

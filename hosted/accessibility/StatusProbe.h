@@ -16,20 +16,21 @@ enum class StatusAnswer {
     CannotTell,
 };
 
-// A session-bus connection that hears of changes to the switches after they said no.
+// A session-bus connection that hears of changes to the switches, and of the accessibility bus's
+// service coming, after they were read.
 struct StatusWatch {
     int fd = -1;
     // Bytes of messages that came after the answer and are not taken yet.
     std::string pending;
 };
 
-// With `watch`, an Off answer leaves the connection open there, subscribed to the switches' changes;
+// With `watch`, an Off or On answer leaves the connection open there, subscribed to those changes;
 // any other answer leaves it closed.
 StatusAnswer ProbeAssistiveTechnology(const std::string& sessionAddress, int timeoutMs, StatusWatch* watch = nullptr);
 
 enum class WatchNews {
     Nothing,
-    // A switch changed: the bus must be asked again.
+    // A switch changed, or the service came: the bus must be asked again.
     Changed,
     // The bus hung up or sent what is no message: watching is over.
     Ended,

@@ -91,6 +91,9 @@ public:
     // The window system moves the window from here on; it has the pointer until the button goes up.
     void BeginMove();
     FocusState& focus() { return focus_; }
+    // Whether the window has the keyboard, as the display last said.
+    bool Active() const { return active_; }
+    void SetActive(bool active) { active_ = active; }
     // Drops every reference to a control that leaves the form.
     void Forget(const Control& control);
 
@@ -114,6 +117,7 @@ private:
     bool running_ = false;
     PointerState pointer_;
     FocusState focus_;
+    bool active_ = false;
 };
 
 // Asks for `control` to be drawn again when its form is shown.

@@ -111,6 +111,11 @@ bool WindowAccessibility::Click(int32_t index)
     return true;
 }
 
+bool WindowAccessibility::Active() const
+{
+    return window_.Active();
+}
+
 bool WindowAccessibility::Focus(int32_t index)
 {
     Control* child = Child(index);
@@ -125,6 +130,21 @@ bool WindowAccessibility::Focus(int32_t index)
 void TellFocusMoved(FormWindow& window, const Control* from, const Control* to)
 {
     AccessibleFocusMoved(IndexOf(window.form(), from), IndexOf(window.form(), to));
+}
+
+void TellActive(bool active)
+{
+    AccessibleWindowActivated(active);
+}
+
+void TellLooksChanged()
+{
+    AccessibleLooksChanged();
+}
+
+bool TellKey(bool pressed, const KeyDetail& key)
+{
+    return AccessibleKeyTaken(pressed, key);
 }
 
 } // namespace kivo

@@ -20,6 +20,7 @@ public:
     bool Button(int32_t index, AccessibleButton& out) const override;
     bool Click(int32_t index) override;
     bool Focus(int32_t index) override;
+    bool Active() const override;
 
 private:
     Control* Child(int32_t index) const;
@@ -32,5 +33,11 @@ private:
 
 // Tells the bridge that the focus went from one child of the shown form to another (either null).
 void TellFocusMoved(FormWindow& window, const Control* from, const Control* to);
+// That the shown window got or lost the keyboard.
+void TellActive(bool active);
+// That a button may have come to look pressed or not.
+void TellLooksChanged();
+// Offers a key to a screen reader; true when it kept it.
+bool TellKey(bool pressed, const KeyDetail& key);
 
 } // namespace kivo

@@ -45,14 +45,15 @@ public:
     void PointerButton(uint32_t serial, uint32_t button, uint32_t state);
     void KeyboardEnter(wl_surface* surface);
     void KeyboardLeave();
-    void Key(uint32_t key, uint32_t state);
+    // `time` is the compositor's, in ms.
+    void Key(uint32_t key, uint32_t state, uint32_t time);
     KeyboardMap& keys() { return keys_; }
     void SetRepeat(int32_t rate, int32_t delayMs);
 
 private:
     WaylandWindow* WindowOf(wl_surface* surface) const;
     void QueuePointer(DisplayEvent::Kind kind, int32_t button);
-    void QueueKey(DisplayEvent::Kind kind, uint32_t key);
+    void QueueKey(DisplayEvent::Kind kind, uint32_t key, uint32_t time);
 
     WaylandConnection* connection_ = nullptr;
     wl_seat* seat_ = nullptr;

@@ -33,6 +33,7 @@ public:
 private:
     bool Ready();
     void Reset();
+    void Describe(uint32_t code, KeyDetail& detail);
 
     xkb_context* context_ = nullptr;
     xkb_keymap* keymap_ = nullptr;
