@@ -8,7 +8,8 @@
 #   keys      a key listener keeps KP_Enter and lets Enter through;
 #   keyboard  the window loses and gets the keyboard through the script ("keyboard out", "keyboard in");
 #             with "later:", it has lost it before it registers;
-#   x11focus  the same through the X server's focus, moved away and back with Xlib;
+#   x11focus  the same through the X server's focus: another window is opened, which the window
+#             manager gives the keyboard, and then the launcher's is given it back with Xlib;
 #   paused    the registry is stopped (SIGSTOP) for 3 s while the launcher starts, then goes on; then
 #             as tree.
 import ctypes
@@ -129,6 +130,16 @@ class Xlib:
         self.x.XGetInputFocus(self.display, ctypes.byref(window), ctypes.byref(revert))
         return window.value
 
+    def open_window(self):
+        """A window of another client's, mapped: the window manager gives it the keyboard."""
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XCreateSimpleWindow.restype = ctypes.c_ulong
+        root = self.x.XDefaultRootWindow(self.display)
+        window = self.x.XCreateSimpleWindow(self.display, ctypes.c_ulong(root), 0, 0, 200, 100, 0, ctypes.c_ulong(0),
+                                            ctypes.c_ulong(0))
+        self.x.XMapWindow(self.display, ctypes.c_ulong(window))
+        self.x.XSync(self.display, 0)
+
     def set_focus(self, window):
         # RevertToParent, CurrentTime.
         self.x.XSetInputFocus(self.display, ctypes.c_ulong(window), 2, ctypes.c_ulong(0))
@@ -239,8 +250,7 @@ if app is not None and scenario == "x11focus":
     report("started", states(frame))
     xlib = Xlib()
     window = xlib.focus()
-    # PointerRoot is 1: keys go to the window under the pointer, here the root.
-    xlib.set_focus(1)
+    xlib.open_window()
     report("focus away", events.take(3), states(frame))
     xlib.set_focus(window)
     report("focus back", events.take(3), states(frame))
