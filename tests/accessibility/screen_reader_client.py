@@ -10,6 +10,8 @@
 #             with "later:", it has lost it before it registers;
 #   x11focus  the same through the X server's focus: another window is opened, which the window
 #             manager gives the keyboard, and then the launcher's is given it back with Xlib;
+#   swayfocus on sway, which gives the launcher the keyboard at once: another client's new window
+#             (weston-flower) takes it;
 #   paused    the registry is stopped (SIGSTOP) for 3 s while the launcher starts, then goes on; then
 #             as tree.
 import ctypes
@@ -254,6 +256,17 @@ if app is not None and scenario == "x11focus":
     report("focus away", events.take(3), states(frame))
     xlib.set_focus(window)
     report("focus back", events.take(3), states(frame))
+
+if app is not None and scenario == "swayfocus":
+    events = Events()
+    frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    pump(10, lambda: states(frame)[0])
+    report("started", states(frame))
+    # Away from the launcher, where the new window comes: sway's focus follows the pointer.
+    subprocess.run(["swaymsg", "seat", "-", "cursor set 10 700"], check=True, stdout=subprocess.DEVNULL)
+    other = subprocess.Popen(["weston-flower"])
+    report("other window", events.take(3), states(frame))
+    other.kill()
 
 # The end of the script ends the launcher.
 if script is not None:
