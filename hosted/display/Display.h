@@ -62,6 +62,9 @@ public:
     // Whether the window stands on the screen where it was asked to. False where the window system
     // places it and keeps the place to itself: screen positions of the window are then unknown.
     virtual bool KnowsPlace() const { return true; }
+    // True, with where the window stands on the screen now, once the window system has moved it from
+    // where it was asked to be (a surface anchored to the far edge of an output that changed size).
+    virtual bool Moved(Rect&) const { return false; }
 };
 
 class Display {

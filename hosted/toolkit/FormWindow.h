@@ -60,6 +60,8 @@ public:
     int32_t ScreenY() const { return screenY_; }
     // False while the window system keeps the window's place on the screen to itself.
     bool KnowsPlace() const { return window_ == nullptr || window_->KnowsPlace(); }
+    // True, with the window's device bounds on the screen, once the window system moved it.
+    bool Moved(Rect& bounds) const { return window_ != nullptr && window_->Moved(bounds); }
     // The pixels of the visible part of the window, in the window's device pixels.
     const Canvas& canvas() const { return canvas_; }
     // The part of the window that can be seen, in window coordinates.

@@ -24,7 +24,7 @@ public:
 
 private:
     Control* Child(int32_t index) const;
-    // Where the frame's corner is said to stand, in toolkit pixels.
+    // Where the frame's corner is said to stand, in device pixels.
     int32_t OriginX() const;
     int32_t OriginY() const;
 

@@ -34,7 +34,14 @@ void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t h
     }
 }
 
-void OutputDone(void*, wl_output*) {}
+// A new mode is told with its done: a layer surface anchored to the output's far edge moves with it.
+void OutputDone(void* data, wl_output*)
+{
+    auto* output = static_cast<WaylandOutput*>(data);
+    for (WaylandWindow* window : output->connection->windows) {
+        window->OutputChanged(*output);
+    }
+}
 
 void OutputScale(void* data, wl_output*, int32_t factor)
 {
@@ -77,6 +84,7 @@ void Global(void* data, wl_registry* registry, uint32_t name, const char* interf
         if (output == nullptr) {
             return;
         }
+        output->connection = &connection;
         output->name = name;
         output->output = static_cast<wl_output*>(bind(wl_output_interface, 2));
         wl_output_add_listener(output->output, &kOutputListener, output);

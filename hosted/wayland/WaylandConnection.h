@@ -26,6 +26,7 @@ class WaylandWindow;
 struct WaylandConnection;
 
 struct WaylandOutput {
+    WaylandConnection* connection = nullptr;
     wl_output* output = nullptr;
     uint32_t name = 0;
     int32_t modeWidth = 0;

@@ -158,6 +158,34 @@ void WaylandWindow::OutputAdded()
     }
 }
 
+// FIXME: which output holds the surface is known only when there is one; with more, a window that an
+// output's change moves is still said to stand where it was placed.
+void WaylandWindow::OutputChanged(const WaylandOutput& output)
+{
+    if (layer_ == nullptr || connection_.outputs.size() != 1 || output.modeWidth <= 0 || output.modeHeight <= 0) {
+        return;
+    }
+    int32_t scale = connection_.scale;
+    int32_t width = output.LogicalWidth() * scale;
+    int32_t height = output.LogicalHeight() * scale;
+    // Anchored to an edge, the surface keeps its margin from it.
+    int32_t x = (place_.anchor & kAnchorRight) != 0 ? width - placement_.width - place_.marginRight * scale
+                                                     : place_.marginLeft * scale;
+    int32_t y = (place_.anchor & kAnchorBottom) != 0 ? height - placement_.height - place_.marginBottom * scale
+                                                      : place_.marginTop * scale;
+    // What can be seen of it is still reckoned on the screen it was placed on, which the canvas has.
+    moved_ = x != placement_.x || y != placement_.y;
+    movedTo_ = Rect{x, y, placement_.width, placement_.height};
+}
+
+bool WaylandWindow::Moved(Rect& bounds) const
+{
+    if (moved_) {
+        bounds = movedTo_;
+    }
+    return moved_;
+}
+
 void WaylandWindow::ReopenLayer()
 {
     waitingForOutput_ = false;

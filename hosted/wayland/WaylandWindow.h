@@ -29,6 +29,7 @@ public:
     void BeginMove() override;
     // A layer surface stands where it was anchored; the compositor places a toplevel and never says where.
     bool KnowsPlace() const override { return toplevel_ == nullptr; }
+    bool Moved(Rect& bounds) const override;
 
     wl_surface* Surface() const { return surface_; }
     // Writes the last frame drawn for the compositor as PNG, at the window's size in device pixels.
@@ -43,6 +44,8 @@ public:
     void LayerClosed();
     void LayerConfigured();
     void OutputAdded();
+    // An output told its mode, new or not.
+    void OutputChanged(const WaylandOutput& output);
 
 private:
     explicit WaylandWindow(WaylandConnection& connection);
@@ -66,8 +69,11 @@ private:
     xdg_surface* xdgSurface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
     bool configured_ = false;
-    // Where the surface stands on the screen, in device pixels.
+    // Where the surface was placed on the screen, in device pixels, and where it stands once an
+    // output's change took it from there.
     Rect placement_;
+    bool moved_ = false;
+    Rect movedTo_;
     ShmBuffers buffers_;
     wl_callback* frame_ = nullptr;
     // The slot drawn but not yet committed, waiting for the compositor's frame, and its damage.

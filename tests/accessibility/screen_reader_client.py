@@ -12,6 +12,8 @@
 #             manager gives the keyboard, and then the launcher's is given it back with Xlib;
 #   swayfocus on sway, which gives the launcher the keyboard at once: another client's new window
 #             (weston-flower) takes it;
+#   swayoutput on sway, the output's size changes (swaymsg output ... resolution 800x600): the frame's
+#             extents before and after;
 #   paused    the registry is stopped (SIGSTOP) for 3 s while the launcher starts, then goes on; then
 #             as tree.
 import ctypes
@@ -267,6 +269,18 @@ if app is not None and scenario == "swayfocus":
     other = subprocess.Popen(["weston-flower"])
     report("other window", events.take(3), states(frame))
     other.kill()
+
+if app is not None and scenario == "swayoutput":
+    def extents():
+        box = frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        first = frame[0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return "%d %d %d %d button %d %d" % (box.x, box.y, box.width, box.height, first.x, first.y)
+
+    report("before", extents())
+    subprocess.run(["swaymsg", "output", "HEADLESS-1", "resolution", "800x600"], check=True, stdout=subprocess.DEVNULL)
+    before = extents()
+    pump(5, lambda: extents() != before)
+    report("after", extents())
 
 # The end of the script ends the launcher.
 if script is not None:
