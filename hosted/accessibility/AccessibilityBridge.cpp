@@ -25,8 +25,12 @@ constexpr int kServeRounds = 16;
 constexpr int kKeyTimeoutMs = 250;
 
 struct Bridge {
+    // The session's, while a window is shown.
+    EventWait* wait = nullptr;
     const DBusLibrary* dbus = nullptr;
     DBusConnection* bus = nullptr;
+    // The bus's descriptor as the wait watches it; -1 while it is not watched.
+    int busFd = -1;
     AccessibleTree* tree = nullptr;
     BusIdentity identity;
     // Read while a call waited for its reply; answered first.
@@ -52,7 +56,7 @@ Bridge& TheBridge()
     return bridge;
 }
 
-void Serve();
+void Serve(void* context);
 
 // Reads and writes what can go without waiting. Every wait then watches for the rest to fit and for
 // calls to come, and serves at once the calls that this read took in.
@@ -64,10 +68,16 @@ void Pump(Bridge& bridge)
     if (!dbus.dbus_connection_get_unix_fd(bridge.bus, &fd)) {
         fd = -1;
     }
+    if (fd != bridge.busFd) {
+        bridge.wait->Unwatch(bridge.busFd);
+        bridge.busFd = fd;
+    }
     short events = dbus.dbus_connection_get_outgoing_size(bridge.bus) > 0 ? POLLIN | POLLOUT : POLLIN;
-    bool queued = dbus.dbus_connection_get_dispatch_status(bridge.bus) == DBUS_DISPATCH_DATA_REMAINS ||
-                  !bridge.early.empty() || !bridge.clicks.empty();
-    WatchAlso(fd, events, Serve, queued);
+    bridge.wait->Watch(fd, events, Serve, &bridge);
+    if (dbus.dbus_connection_get_dispatch_status(bridge.bus) == DBUS_DISPATCH_DATA_REMAINS || !bridge.early.empty() ||
+        !bridge.clicks.empty()) {
+        bridge.wait->ServeQueued(fd);
+    }
 }
 
 void Tell(Bridge& bridge)
@@ -80,7 +90,8 @@ void Tell(Bridge& bridge)
 void Disconnect(Bridge& bridge)
 {
     if (bridge.bus != nullptr) {
-        WatchAlso(-1, 0, nullptr);
+        bridge.wait->Unwatch(bridge.busFd);
+        bridge.busFd = -1;
         DropMessages(*bridge.dbus, bridge.early);
         DisconnectBus(*bridge.dbus, bridge.bus);
         bridge.bus = nullptr;
@@ -93,41 +104,42 @@ void Disconnect(Bridge& bridge)
 }
 
 // The accessibility bus when the session names one, else null.
-DBusConnection* OpenAccessibilityBus(const DBusLibrary& dbus, std::string& uniqueName, EarlyMessages& early)
+DBusConnection* OpenAccessibilityBus(
+    const DBusLibrary& dbus, EventWait& wait, std::string& uniqueName, EarlyMessages& early)
 {
     std::string sessionName;
     EarlyMessages ignored;
-    DBusConnection* session = ConnectBus(dbus, SessionBusAddress(), sessionName, ignored);
+    DBusConnection* session = ConnectBus(dbus, wait, SessionBusAddress(), sessionName, ignored);
     if (session == nullptr) {
         return nullptr;
     }
-    bool on = AssistiveTechnologyOn(dbus, session, ignored);
-    std::string address = on ? AccessibilityBusAddress(dbus, session, ignored) : "";
+    bool on = AssistiveTechnologyOn(dbus, wait, session, ignored);
+    std::string address = on ? AccessibilityBusAddress(dbus, wait, session, ignored) : "";
     DropMessages(dbus, ignored);
     DisconnectBus(dbus, session);
-    return address.empty() ? nullptr : ConnectBus(dbus, address, uniqueName, early);
+    return address.empty() ? nullptr : ConnectBus(dbus, wait, address, uniqueName, early);
 }
 
 void StopWatchingStatus(Bridge& bridge)
 {
     if (bridge.status.fd >= 0) {
-        WatchAlso(-1, 0, nullptr);
+        bridge.wait->Unwatch(bridge.status.fd);
         CloseStatusWatch(bridge.status);
     }
 }
 
-void Connect();
+void Connect(void* context);
 
 // The switches or the accessibility bus's service may have changed: the bus is asked again.
-void HearStatus()
+void HearStatus(void* context)
 {
-    Bridge& bridge = TheBridge();
+    Bridge& bridge = *static_cast<Bridge*>(context);
     WatchNews news = ReadStatusWatch(bridge.status);
     if (news != WatchNews::Nothing) {
         StopWatchingStatus(bridge);
     }
     if (news == WatchNews::Changed) {
-        Connect();
+        Connect(&bridge);
     }
 }
 
@@ -148,7 +160,7 @@ void Embed(Bridge& bridge, int timeoutMs)
     bridge.embedSerial = SendEmbed(*bridge.dbus, bridge.bus, bridge.identity);
     DBusMessage* reply = nullptr;
     if (bridge.embedSerial != 0 && timeoutMs > 0) {
-        reply = AwaitReply(*bridge.dbus, bridge.bus, bridge.embedSerial, timeoutMs, bridge.early);
+        reply = AwaitReply(*bridge.dbus, *bridge.wait, bridge.bus, bridge.embedSerial, timeoutMs, bridge.early);
     }
     if (reply != nullptr) {
         bridge.embedSerial = 0;
@@ -162,27 +174,30 @@ void Embed(Bridge& bridge, int timeoutMs)
 // Once the program first waits, and again when the session changes: asks the session bus whether to
 // connect, and registers if so. Until there is an accessibility bus, every wait hears the session bus
 // for the switches' changes and for the bus's service coming.
-void Connect()
+void Connect(void* context)
 {
-    Bridge& bridge = TheBridge();
+    Bridge& bridge = *static_cast<Bridge*>(context);
     // Without a session bus, or when it says no, libdbus is never loaded.
     std::string address = SessionBusAddress();
     if (bridge.tree == nullptr || bridge.bus != nullptr || address.empty()) {
         return;
     }
     StopWatchingStatus(bridge);
-    StatusAnswer status = ProbeAssistiveTechnology(address, kCallTimeoutMs, &bridge.status);
+    StatusAnswer status = ProbeAssistiveTechnology(address, kCallTimeoutMs, *bridge.wait, &bridge.status);
     if (status == StatusAnswer::On || status == StatusAnswer::CannotTell) {
         bridge.dbus = LoadDBusLibrary();
         if (bridge.dbus != nullptr) {
             bridge.identity = BusIdentity{};
             bridge.identity.applicationName = program_invocation_short_name;
-            bridge.bus = OpenAccessibilityBus(*bridge.dbus, bridge.identity.uniqueName, bridge.early);
+            bridge.bus = OpenAccessibilityBus(*bridge.dbus, *bridge.wait, bridge.identity.uniqueName, bridge.early);
         }
     }
     if (bridge.bus == nullptr) {
         if (bridge.status.fd >= 0) {
-            WatchAlso(bridge.status.fd, POLLIN, HearStatus, !bridge.status.pending.empty());
+            bridge.wait->Watch(bridge.status.fd, POLLIN, HearStatus, &bridge);
+            if (!bridge.status.pending.empty()) {
+                bridge.wait->ServeQueued(bridge.status.fd);
+            }
         }
         return;
     }
@@ -190,7 +205,7 @@ void Connect()
     HearRegistry(*bridge.dbus, bridge.bus);
     Embed(bridge, kCallTimeoutMs);
     // Calls that came while the embedding waited are already read and wait for no descriptor.
-    Serve();
+    Serve(&bridge);
 }
 
 // A reply the bridge waits for, a signal of the registry's, else a call: answered, and let go of.
@@ -228,9 +243,9 @@ void Take(Bridge& bridge, DBusMessage* message, std::vector<int32_t>& clicks)
 }
 
 // Answers every call that has come, then does the clicks they asked for.
-void Serve()
+void Serve(void* context)
 {
-    Bridge& bridge = TheBridge();
+    Bridge& bridge = *static_cast<Bridge*>(context);
     if (bridge.bus == nullptr) {
         return;
     }
@@ -257,7 +272,7 @@ void Serve()
     if (!dbus.dbus_connection_get_is_connected(bridge.bus)) {
         // The accessibility bus went: the session is asked again, and heard until it comes back.
         Disconnect(bridge);
-        Connect();
+        Connect(&bridge);
         return;
     }
     Pump(bridge);
@@ -272,14 +287,15 @@ void Serve()
 
 } // namespace
 
-void AccessibleWindowShown(AccessibleTree& tree)
+void AccessibleWindowShown(AccessibleTree& tree, EventWait& wait)
 {
     Bridge& bridge = TheBridge();
     if (bridge.tree != nullptr) {
         return;
     }
     bridge.tree = &tree;
-    WhenIdle(Connect);
+    bridge.wait = &wait;
+    wait.WhenIdle(Connect, &bridge);
 }
 
 void AccessibleFocusMoved(int32_t, int32_t)
@@ -314,7 +330,7 @@ bool AccessibleKeyTaken(bool pressed, const KeyDetail& key)
     // A reader may ask about the window before it answers: its calls are answered meanwhile, their
     // clicks kept for the next wait.
     while (serial != 0 && bridge.bus != nullptr && reply == nullptr) {
-        DBusMessage* message = ReadMessage(*bridge.dbus, bridge.bus, deadline);
+        DBusMessage* message = ReadMessage(*bridge.dbus, *bridge.wait, bridge.bus, deadline);
         if (message == nullptr) {
             break;
         }
@@ -340,7 +356,10 @@ bool AccessibleKeyTaken(bool pressed, const KeyDetail& key)
 void AccessibleWindowHidden()
 {
     Bridge& bridge = TheBridge();
-    WhenIdle(nullptr);
+    if (bridge.wait == nullptr) {
+        return;
+    }
+    bridge.wait->WhenIdle(nullptr, nullptr);
     StopWatchingStatus(bridge);
     if (bridge.bus != nullptr && bridge.tree != nullptr) {
         // Whatever it was, the window is no one's any more.
@@ -349,6 +368,7 @@ void AccessibleWindowHidden()
     }
     Disconnect(bridge);
     bridge.tree = nullptr;
+    bridge.wait = nullptr;
 }
 
 } // namespace kivo

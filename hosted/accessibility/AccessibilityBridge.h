@@ -1,6 +1,6 @@
 // The toolkit's window on the accessibility bus (AT-SPI 2), for screen readers. Only when the session
 // says assistive technology is on does it connect; otherwise, and on any failure, it does nothing.
-// While connected, every event wait answers the bus (EventWait.h).
+// While connected, every wait of the session's one wait answers the bus (EventWait.h).
 #pragma once
 
 #include <cstdint>
@@ -10,11 +10,13 @@
 
 namespace kivo {
 
-// After the window is drawn the first time. At the program's first wait that finds nothing to do, the
+class EventWait;
+
+// After the window is drawn the first time. At the first wait of `wait` that finds nothing to do, the
 // bridge asks the session bus whether to connect and, if so, registers the program with `tree` as
-// its one window; if not, the waits hear the bus until the session turns it on. The tree must stay
-// until AccessibleWindowHidden.
-void AccessibleWindowShown(AccessibleTree& tree);
+// its one window; if not, the waits hear the bus until the session turns it on. The tree and the wait
+// must stay until AccessibleWindowHidden.
+void AccessibleWindowShown(AccessibleTree& tree, EventWait& wait);
 // The focus went from button `from` to button `to` (-1: none).
 void AccessibleFocusMoved(int32_t from, int32_t to);
 // The window got or lost the keyboard (the tree's Active says which).

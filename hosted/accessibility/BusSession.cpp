@@ -16,10 +16,10 @@ namespace kivo {
 namespace {
 
 // The reply to a call, null for an error or no reply in time.
-DBusMessage* CallMethod(const DBusLibrary& dbus, DBusConnection* connection, DBusMessage* call, EarlyMessages& early)
+DBusMessage* CallMethod(const DBusLibrary& dbus, EventWait& wait, DBusConnection* connection, DBusMessage* call, EarlyMessages& early)
 {
     uint32_t serial = SendCall(dbus, connection, call);
-    DBusMessage* reply = serial != 0 ? AwaitReply(dbus, connection, serial, kCallTimeoutMs, early) : nullptr;
+    DBusMessage* reply = serial != 0 ? AwaitReply(dbus, wait, connection, serial, kCallTimeoutMs, early) : nullptr;
     if (reply != nullptr && dbus.dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN) {
         dbus.dbus_message_unref(reply);
         return nullptr;
@@ -29,7 +29,7 @@ DBusMessage* CallMethod(const DBusLibrary& dbus, DBusConnection* connection, DBu
 
 // A call whose arguments `write` appends; false when they do not fit.
 template <typename Write>
-DBusMessage* CallWith(const DBusLibrary& dbus, DBusConnection* connection, EarlyMessages& early,
+DBusMessage* CallWith(const DBusLibrary& dbus, EventWait& wait, DBusConnection* connection, EarlyMessages& early,
     const char* destination, const char* path, const char* interface, const char* method, Write write)
 {
     DBusMessage* call = dbus.dbus_message_new_method_call(destination, path, interface, method);
@@ -42,13 +42,13 @@ DBusMessage* CallWith(const DBusLibrary& dbus, DBusConnection* connection, Early
         dbus.dbus_message_unref(call);
         return nullptr;
     }
-    return CallMethod(dbus, connection, call, early);
+    return CallMethod(dbus, wait, connection, call, early);
 }
 
-DBusMessage* CallA11yBus(const DBusLibrary& dbus, DBusConnection* session, EarlyMessages& early,
+DBusMessage* CallA11yBus(const DBusLibrary& dbus, EventWait& wait, DBusConnection* session, EarlyMessages& early,
     const char* interface, const char* method, const char* argument)
 {
-    return CallWith(dbus, session, early, "org.a11y.Bus", "/org/a11y/bus", interface, method, [argument](MessageWriter& out) {
+    return CallWith(dbus, wait, session, early, "org.a11y.Bus", "/org/a11y/bus", interface, method, [argument](MessageWriter& out) {
         if (argument != nullptr) {
             out.String(argument);
         }
@@ -66,7 +66,7 @@ uint32_t SendCall(const DBusLibrary& dbus, DBusConnection* connection, DBusMessa
 }
 
 // It waits through the program's one wait, so a stop signal ends it.
-DBusMessage* ReadMessage(const DBusLibrary& dbus, DBusConnection* connection, int64_t deadlineMs)
+DBusMessage* ReadMessage(const DBusLibrary& dbus, EventWait& wait, DBusConnection* connection, int64_t deadlineMs)
 {
     for (;;) {
         dbus.dbus_connection_read_write(connection, 0);
@@ -77,7 +77,7 @@ DBusMessage* ReadMessage(const DBusLibrary& dbus, DBusConnection* connection, in
             return message;
         }
         short events = dbus.dbus_connection_get_outgoing_size(connection) > 0 ? POLLIN | POLLOUT : POLLIN;
-        if (WaitFor(fd, events, deadlineMs).why != Wake::Ready) {
+        if (wait.WaitFor(fd, events, deadlineMs).why != Wake::Ready) {
             return nullptr;
         }
     }
@@ -85,12 +85,12 @@ DBusMessage* ReadMessage(const DBusLibrary& dbus, DBusConnection* connection, in
 
 // The time counts from the call, the greeting of a new connection included, which libdbus's own
 // waits do not bound.
-DBusMessage* AwaitReply(const DBusLibrary& dbus, DBusConnection* connection, uint32_t serial, int timeoutMs,
+DBusMessage* AwaitReply(const DBusLibrary& dbus, EventWait& wait, DBusConnection* connection, uint32_t serial, int timeoutMs,
     EarlyMessages& early)
 {
     int64_t deadline = DeadlineAfter(timeoutMs);
     DBusMessage* message = nullptr;
-    while ((message = ReadMessage(dbus, connection, deadline)) != nullptr) {
+    while ((message = ReadMessage(dbus, wait, connection, deadline)) != nullptr) {
         if (dbus.dbus_message_get_reply_serial(message) == serial) {
             return message;
         }
@@ -139,7 +139,7 @@ std::string SessionBusAddress()
     return escaped;
 }
 
-DBusConnection* ConnectBus(const DBusLibrary& dbus, const std::string& address, std::string& uniqueName,
+DBusConnection* ConnectBus(const DBusLibrary& dbus, EventWait& wait, const std::string& address, std::string& uniqueName,
     EarlyMessages& early)
 {
     DBusError error;
@@ -151,7 +151,7 @@ DBusConnection* ConnectBus(const DBusLibrary& dbus, const std::string& address, 
     }
     // A bus that goes away ends the bridge, never the program.
     dbus.dbus_connection_set_exit_on_disconnect(connection, FALSE);
-    DBusMessage* reply = CallWith(dbus, connection, early, DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello",
+    DBusMessage* reply = CallWith(dbus, wait, connection, early, DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello",
         [](MessageWriter&) {});
     MessageReader in(dbus, reply);
     bool named = reply != nullptr && in.String(uniqueName) && !uniqueName.empty() &&
@@ -172,9 +172,9 @@ void DisconnectBus(const DBusLibrary& dbus, DBusConnection* connection)
     dbus.dbus_connection_unref(connection);
 }
 
-bool AssistiveTechnologyOn(const DBusLibrary& dbus, DBusConnection* session, EarlyMessages& early)
+bool AssistiveTechnologyOn(const DBusLibrary& dbus, EventWait& wait, DBusConnection* session, EarlyMessages& early)
 {
-    DBusMessage* reply = CallA11yBus(dbus, session, early, DBUS_INTERFACE_PROPERTIES, "GetAll", "org.a11y.Status");
+    DBusMessage* reply = CallA11yBus(dbus, wait, session, early, DBUS_INTERFACE_PROPERTIES, "GetAll", "org.a11y.Status");
     MessageReader in(dbus, reply);
     MessageReader properties(dbus);
     bool on = false;
@@ -195,9 +195,9 @@ bool AssistiveTechnologyOn(const DBusLibrary& dbus, DBusConnection* session, Ear
     return on;
 }
 
-std::string AccessibilityBusAddress(const DBusLibrary& dbus, DBusConnection* session, EarlyMessages& early)
+std::string AccessibilityBusAddress(const DBusLibrary& dbus, EventWait& wait, DBusConnection* session, EarlyMessages& early)
 {
-    DBusMessage* reply = CallA11yBus(dbus, session, early, "org.a11y.Bus", "GetAddress", nullptr);
+    DBusMessage* reply = CallA11yBus(dbus, wait, session, early, "org.a11y.Bus", "GetAddress", nullptr);
     MessageReader in(dbus, reply);
     std::string address;
     if (reply != nullptr) {

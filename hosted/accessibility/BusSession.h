@@ -9,6 +9,7 @@
 
 #include "hosted/accessibility/AccessibleObjects.h"
 #include "hosted/accessibility/DBusLibrary.h"
+#include "hosted/display/EventWait.h"
 
 namespace kivo {
 
@@ -23,24 +24,24 @@ void DropMessages(const DBusLibrary& dbus, EarlyMessages& messages);
 std::string SessionBusAddress();
 
 // A private connection that has said hello; null when it cannot be had. Sets `uniqueName`.
-DBusConnection* ConnectBus(const DBusLibrary& dbus, const std::string& address, std::string& uniqueName,
+DBusConnection* ConnectBus(const DBusLibrary& dbus, EventWait& wait, const std::string& address, std::string& uniqueName,
     EarlyMessages& early);
 void DisconnectBus(const DBusLibrary& dbus, DBusConnection* connection);
 
 // Whether the session's org.a11y.Status says IsEnabled or ScreenReaderEnabled; and where the
 // accessibility bus is, empty when it cannot say.
-bool AssistiveTechnologyOn(const DBusLibrary& dbus, DBusConnection* session, EarlyMessages& early);
-std::string AccessibilityBusAddress(const DBusLibrary& dbus, DBusConnection* session, EarlyMessages& early);
+bool AssistiveTechnologyOn(const DBusLibrary& dbus, EventWait& wait, DBusConnection* session, EarlyMessages& early);
+std::string AccessibilityBusAddress(const DBusLibrary& dbus, EventWait& wait, DBusConnection* session, EarlyMessages& early);
 
 // Sends `call`, which it takes; the call's serial, 0 when it cannot go.
 uint32_t SendCall(const DBusLibrary& dbus, DBusConnection* connection, DBusMessage* call);
 // The next message, waiting until deadlineMs at most; null when none came in time, the connection
 // ended or a stop signal came.
-DBusMessage* ReadMessage(const DBusLibrary& dbus, DBusConnection* connection, int64_t deadlineMs);
+DBusMessage* ReadMessage(const DBusLibrary& dbus, EventWait& wait, DBusConnection* connection, int64_t deadlineMs);
 // The reply to `serial` (a return or an error, for the caller to let go of), waiting at most
 // timeoutMs; null when none came in time, the connection ended or a stop signal came. What else
 // comes meanwhile is kept in `early`, in order.
-DBusMessage* AwaitReply(const DBusLibrary& dbus, DBusConnection* connection, uint32_t serial, int timeoutMs,
+DBusMessage* AwaitReply(const DBusLibrary& dbus, EventWait& wait, DBusConnection* connection, uint32_t serial, int timeoutMs,
     EarlyMessages& early);
 
 // Hands our root to the registry, which becomes its parent: the call's serial, 0 when it cannot go.

@@ -3,7 +3,7 @@
 
 namespace kivo {
 
-void AccessibleWindowShown(AccessibleTree&) {}
+void AccessibleWindowShown(AccessibleTree&, EventWait&) {}
 void AccessibleFocusMoved(int32_t, int32_t) {}
 void AccessibleWindowActivated(bool) {}
 void AccessibleLooksChanged() {}

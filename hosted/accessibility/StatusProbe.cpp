@@ -33,9 +33,10 @@ constexpr const char* kStatusChanges[] = {
 // The socket and what has come on it, within one deadline.
 class ProbeConnection {
 public:
-    ProbeConnection(int fd, int64_t deadlineMs)
+    ProbeConnection(int fd, int64_t deadlineMs, EventWait& wait)
         : fd_(fd)
         , deadlineMs_(deadlineMs)
+        , wait_(wait)
     {
     }
 
@@ -102,9 +103,7 @@ public:
 private:
     bool Wait(short events)
     {
-        int64_t left = deadlineMs_ - MonotonicMs();
-        pollfd want{fd_, events, 0};
-        return left > 0 && poll(&want, 1, static_cast<int>(std::min<int64_t>(left, INT32_MAX))) > 0;
+        return MonotonicMs() < deadlineMs_ && wait_.WaitFor(fd_, events, deadlineMs_).why == Wake::Ready;
     }
 
     bool Receive()
@@ -124,6 +123,7 @@ private:
 
     int fd_;
     int64_t deadlineMs_;
+    EventWait& wait_;
     std::string buffer_;
     size_t taken_ = 0;
     int signals_ = 0;
@@ -205,7 +205,8 @@ StatusAnswer Converse(ProbeConnection& bus, bool watch)
 
 } // namespace
 
-StatusAnswer ProbeAssistiveTechnology(const std::string& sessionAddress, int timeoutMs, StatusWatch* watch)
+StatusAnswer ProbeAssistiveTechnology(
+    const std::string& sessionAddress, int timeoutMs, EventWait& wait, StatusWatch* watch)
 {
     sockaddr_un socketAddress{};
     socklen_t length = 0;
@@ -219,7 +220,7 @@ StatusAnswer ProbeAssistiveTechnology(const std::string& sessionAddress, int tim
     StatusAnswer answer = StatusAnswer::NoAnswer;
     // A local socket connects at once or not at all.
     if (connect(fd, reinterpret_cast<const sockaddr*>(&socketAddress), length) == 0) {
-        ProbeConnection bus(fd, DeadlineAfter(timeoutMs));
+        ProbeConnection bus(fd, DeadlineAfter(timeoutMs), wait);
         answer = Converse(bus, watch != nullptr);
         if ((answer == StatusAnswer::Off || answer == StatusAnswer::On) && watch != nullptr) {
             watch->fd = fd;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "hosted/display/EventWait.h"
+
 namespace kivo {
 
 enum class StatusAnswer {
@@ -24,9 +26,11 @@ struct StatusWatch {
     std::string pending;
 };
 
-// With `watch`, an Off or On answer leaves the connection open there, subscribed to those changes;
-// any other answer leaves it closed.
-StatusAnswer ProbeAssistiveTechnology(const std::string& sessionAddress, int timeoutMs, StatusWatch* watch = nullptr);
+// The answer is waited for through `wait`; a stop signal ends it as NoAnswer. With `watch`, an Off or
+// On answer leaves the connection open there, subscribed to those changes; any other answer leaves it
+// closed.
+StatusAnswer ProbeAssistiveTechnology(
+    const std::string& sessionAddress, int timeoutMs, EventWait& wait, StatusWatch* watch = nullptr);
 
 enum class WatchNews {
     Nothing,

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hosted/display/Display.h"
+#include "hosted/display/EventWait.h"
 
 namespace kivo {
 
@@ -28,8 +29,9 @@ struct DisplayRow {
     // that is used only when asked for.
     const char* environment;
     // Opens it; `named` is the variable's value, null when unset. `mayGiveWay`: a later row's variable
-    // is set, so the display may give way to it instead of making do.
-    DisplayOpening (*open)(const char* named, bool mayGiveWay);
+    // is set, so the display may give way to it instead of making do. The display waits through `wait`,
+    // which outlives it.
+    DisplayOpening (*open)(const char* named, bool mayGiveWay, EventWait& wait);
 };
 
 // The rows of the displays; CMake puts a row in the toolkit's table only where its display is built.

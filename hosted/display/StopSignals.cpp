@@ -11,11 +11,7 @@ namespace kivo {
 
 namespace {
 
-constexpr int kNotMade = -2;
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// One per process: the signals are the process's.
-int descriptor = kNotMade;
 
 // The stop signals the loop takes: not those ignored, which a blocked set would queue for the
 // descriptor instead of dropping, so that a signal ignored at start (nohup) would end the loop.
@@ -56,17 +52,13 @@ void TakeProcessSignals()
     sigaction(SIGPIPE, &ignore, nullptr);
 }
 
-int StopSignalDescriptor()
+int MakeStopSignalDescriptor()
 {
-    if (descriptor != kNotMade) {
-        return descriptor;
-    }
     sigset_t set = StopSet();
-    descriptor = -1;
     if (sigprocmask(SIG_BLOCK, &set, nullptr) != 0) {
-        return descriptor;
+        return -1;
     }
-    descriptor = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
+    int descriptor = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
     if (descriptor < 0) {
         // Blocked signals that nobody reads would make the process deaf to them.
         sigprocmask(SIG_UNBLOCK, &set, nullptr);
@@ -74,16 +66,15 @@ int StopSignalDescriptor()
     return descriptor;
 }
 
-bool TakeStopSignal()
+bool ReadStopSignal(int descriptor)
 {
-    int fd = StopSignalDescriptor();
-    if (fd < 0) {
+    if (descriptor < 0) {
         return false;
     }
     signalfd_siginfo info;
     ssize_t got = -1;
     do {
-        got = read(fd, &info, sizeof info);
+        got = read(descriptor, &info, sizeof info);
     } while (got < 0 && errno == EINTR);
     return got == static_cast<ssize_t>(sizeof info);
 }

@@ -41,8 +41,9 @@ private:
 
 class HeadlessDisplay : public Display {
 public:
-    explicit HeadlessDisplay(ScreenSize size)
+    HeadlessDisplay(ScreenSize size, EventWait& wait)
         : size_(size)
+        , wait_(wait)
     {
     }
     ~HeadlessDisplay() override
@@ -70,11 +71,10 @@ public:
     // Nothing but a stop signal can happen here.
     bool WaitEvent(DisplayEvent& event, int32_t timeoutMs) override
     {
-        if (WaitFor(-1, 0, DeadlineAfter(timeoutMs)).why != Wake::Stop) {
+        if (wait_.WaitFor(-1, 0, DeadlineAfter(timeoutMs)).why != Wake::Stop) {
             return false;
         }
-        MakeQuit(event);
-        return true;
+        return wait_.TakeStop(event);
     }
 
     bool Screenshot(const char* path) override
@@ -104,6 +104,7 @@ public:
 
 private:
     ScreenSize size_;
+    EventWait& wait_;
     // Bottom first.
     std::vector<HeadlessWindow*> windows_;
     Canvas screen_;
@@ -149,14 +150,14 @@ void HeadlessWindow::Present(const Canvas& canvas, Rect area)
 
 } // namespace
 
-std::unique_ptr<Display> OpenHeadlessDisplay()
+std::unique_ptr<Display> OpenHeadlessDisplay(EventWait& wait)
 {
-    return OpenHeadlessDisplay(ParseScreenSize(std::getenv("KIVO_SCREEN")));
+    return OpenHeadlessDisplay(ParseScreenSize(std::getenv("KIVO_SCREEN")), wait);
 }
 
-std::unique_ptr<Display> OpenHeadlessDisplay(ScreenSize size)
+std::unique_ptr<Display> OpenHeadlessDisplay(ScreenSize size, EventWait& wait)
 {
-    return std::unique_ptr<Display>(new (std::nothrow) HeadlessDisplay(size));
+    return std::unique_ptr<Display>(new (std::nothrow) HeadlessDisplay(size, wait));
 }
 
 const Canvas* ComposeHeadlessScreen(Display& display)

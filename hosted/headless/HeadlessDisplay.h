@@ -5,12 +5,14 @@
 #include <memory>
 
 #include "hosted/display/Display.h"
+#include "hosted/display/EventWait.h"
 #include "hosted/render/Canvas.h"
 
 namespace kivo {
 
-// The screen's size in device pixels comes from KIVO_SCREEN ("WxH", 1024x768 when unset).
-std::unique_ptr<Display> OpenHeadlessDisplay();
+// The screen's size in device pixels comes from KIVO_SCREEN ("WxH", 1024x768 when unset). Its waits go
+// through `wait`, which outlives it.
+std::unique_ptr<Display> OpenHeadlessDisplay(EventWait& wait);
 
 struct ScreenSize {
     int32_t width = 0;
@@ -18,7 +20,7 @@ struct ScreenSize {
 };
 
 // A screen of the given size, for tests.
-std::unique_ptr<Display> OpenHeadlessDisplay(ScreenSize size);
+std::unique_ptr<Display> OpenHeadlessDisplay(ScreenSize size, EventWait& wait);
 
 // What a KIVO_SCREEN value asks for; 1024x768 when it is null or not "WxH" with both from 1 to 16384.
 ScreenSize ParseScreenSize(const char* value);

@@ -6,10 +6,10 @@ namespace kivo {
 
 namespace {
 
-DisplayOpening OpenAsked(const char*, bool)
+DisplayOpening OpenAsked(const char*, bool, EventWait& wait)
 {
     DisplayOpening opening;
-    opening.display = OpenHeadlessDisplay();
+    opening.display = OpenHeadlessDisplay(wait);
     if (opening.display == nullptr) {
         opening.reason = "out of memory";
     }

@@ -78,24 +78,25 @@ int NextNamed(const DisplayRow* const* rows, int count, int first, const char* (
 }
 
 // Opens rows[first], or where it gives way the next row whose variable is set, and so on.
-DisplayChoice OpenFrom(const DisplayRow* const* rows, int count, int first, const char* (*lookup)(const char*))
+DisplayChoice OpenFrom(
+    const DisplayRow* const* rows, int count, int first, const char* (*lookup)(const char*), EventWait& wait)
 {
     const DisplayRow& row = *rows[first];
     const char* named = row.environment != nullptr ? lookup(row.environment) : nullptr;
     int next = NextNamed(rows, count, first, lookup);
-    DisplayOpening opening = row.open(named, next >= 0);
+    DisplayOpening opening = row.open(named, next >= 0, wait);
     if (opening.display != nullptr) {
         return Opened(std::move(opening));
     }
     if (!opening.givesWay || next < 0) {
         return Fail(CannotOpen(row, named, opening.reason));
     }
-    DisplayChoice instead = OpenFrom(rows, count, next, lookup);
+    DisplayChoice instead = OpenFrom(rows, count, next, lookup, wait);
     if (instead.display != nullptr) {
         return instead;
     }
     // What it gave way to is not there after all (a stale name): better its own window than none.
-    DisplayOpening fallback = row.open(named, false);
+    DisplayOpening fallback = row.open(named, false, wait);
     if (fallback.display == nullptr) {
         return instead;
     }
@@ -108,7 +109,8 @@ DisplayChoice OpenFrom(const DisplayRow* const* rows, int count, int first, cons
 
 } // namespace
 
-DisplayChoice ChooseDisplay(const DisplayRow* const* rows, int count, const char* (*lookup)(const char*))
+DisplayChoice ChooseDisplay(
+    const DisplayRow* const* rows, int count, const char* (*lookup)(const char*), EventWait& wait)
 {
     const char* wanted = lookup("KIVO_DISPLAY");
     if (IsSet(wanted)) {
@@ -122,23 +124,23 @@ DisplayChoice ChooseDisplay(const DisplayRow* const* rows, int count, const char
             if (row.environment != nullptr && !IsSet(lookup(row.environment))) {
                 return Fail(std::string("kivo: KIVO_DISPLAY=") + wanted + " but " + row.environment + " is not set");
             }
-            return OpenFrom(rows, count, i, lookup);
+            return OpenFrom(rows, count, i, lookup, wait);
         }
         return Fail(std::string("kivo: KIVO_DISPLAY=") + wanted + " is no display of this build (" + names + ")");
     }
     for (int i = 0; i < count; ++i) {
         const DisplayRow& row = *rows[i];
         if (row.environment != nullptr && IsSet(lookup(row.environment))) {
-            return OpenFrom(rows, count, i, lookup);
+            return OpenFrom(rows, count, i, lookup, wait);
         }
     }
     return Fail(NoDisplay(rows, count));
 }
 
-DisplayChoice OpenDisplay()
+DisplayChoice OpenDisplay(EventWait& wait)
 {
     int count = static_cast<int>(sizeof kBuiltDisplays / sizeof kBuiltDisplays[0]);
-    return ChooseDisplay(kBuiltDisplays, count, FromEnvironment);
+    return ChooseDisplay(kBuiltDisplays, count, FromEnvironment, wait);
 }
 
 } // namespace kivo

@@ -20,10 +20,11 @@ struct DisplayChoice {
 // display chosen or named that cannot be opened is an error, and so is none at all; one that gives
 // way leaves the choice to the rows after it whose variable is set, and makes do itself when none of
 // them opens.
-// `lookup` reads the environment.
-DisplayChoice ChooseDisplay(const DisplayRow* const* rows, int count, const char* (*lookup)(const char*));
+// `lookup` reads the environment; the display opened waits through `wait`.
+DisplayChoice ChooseDisplay(
+    const DisplayRow* const* rows, int count, const char* (*lookup)(const char*), EventWait& wait);
 
 // ChooseDisplay over the build's rows and the process's environment.
-DisplayChoice OpenDisplay();
+DisplayChoice OpenDisplay(EventWait& wait);
 
 } // namespace kivo

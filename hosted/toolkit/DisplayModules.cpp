@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "hosted/display/EventWait.h"
 
 // Each program that shows windows says where its modules lie from its own folder (the build makes
 // the definition); a program without it finds none.
@@ -38,7 +37,7 @@ std::string ProgramFolder()
 }
 
 // The module stays loaded: the display it opens, and its windows, live until the program ends.
-DisplayOpening OpenModule(const char* file, const char* named, bool mayGiveWay)
+DisplayOpening OpenModule(const char* file, const char* named, bool mayGiveWay, EventWait& wait)
 {
     DisplayOpening opening;
     std::string folder = ProgramFolder();
@@ -54,24 +53,22 @@ DisplayOpening OpenModule(const char* file, const char* named, bool mayGiveWay)
         return opening;
     }
     const auto* row = static_cast<const DisplayRow* const*>(dlsym(module, "kivo_display_row"));
-    auto* useWaits = reinterpret_cast<void (*)(WaitShares*)>(dlsym(module, "kivo_display_use_program_waits"));
-    if (row == nullptr || *row == nullptr || useWaits == nullptr) {
+    if (row == nullptr || *row == nullptr) {
         opening.reason = path + " holds no display";
         return opening;
     }
-    // The module's waits must watch the accessibility bus and run the idle work as the program's do.
-    useWaits(ProgramWaitShares());
-    return (*row)->open(named, mayGiveWay);
+    // The display waits through the program's one wait, where the accessibility bus is watched too.
+    return (*row)->open(named, mayGiveWay, wait);
 }
 
-DisplayOpening OpenWaylandModule(const char* named, bool mayGiveWay)
+DisplayOpening OpenWaylandModule(const char* named, bool mayGiveWay, EventWait& wait)
 {
-    return OpenModule("kivo-wayland.so", named, mayGiveWay);
+    return OpenModule("kivo-wayland.so", named, mayGiveWay, wait);
 }
 
-DisplayOpening OpenX11Module(const char* named, bool mayGiveWay)
+DisplayOpening OpenX11Module(const char* named, bool mayGiveWay, EventWait& wait)
 {
-    return OpenModule("kivo-x11.so", named, mayGiveWay);
+    return OpenModule("kivo-x11.so", named, mayGiveWay, wait);
 }
 
 } // namespace

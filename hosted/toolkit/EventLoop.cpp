@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <new>
 
-#include "hosted/display/StopSignals.h"
 #include "hosted/toolkit/DeviceScale.h"
 #include "hosted/toolkit/Messages.h"
 #include "hosted/toolkit/ToolkitAccess.h"
@@ -165,7 +164,7 @@ void RunForm(System::Kivo::Forms::Form& form, ToolkitSession& session)
 {
     Display& display = session.DisplayOrExit();
     // Blocked from here on, the stop signals wait for the loop instead of ending the process.
-    StopSignalDescriptor();
+    session.wait().CatchStopSignals();
     form.Create();
     FormWindow* window = ToolkitAccess::Window(form);
     if (window == nullptr) {
@@ -188,10 +187,10 @@ void RunForm(System::Kivo::Forms::Form& form, ToolkitSession& session)
         form.WndProc(kMessageActivate, Pointer<System::EventArgs>(new (std::nothrow) System::EventArgs()));
         window->Repaint();
         // Screen readers meet the window once it can be seen.
-        WindowAccessibility accessibility(*window);
+        WindowAccessibility accessibility(*window, session.wait());
         const ToolkitSettings& settings = session.settings();
         if (!settings.events.empty()) {
-            PlayScript(loop, settings.events);
+            PlayScript(loop, settings.events, session.wait());
         } else {
             while (!loop.Ended()) {
                 loop.Pump(-1);

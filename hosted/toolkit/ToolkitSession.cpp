@@ -34,7 +34,7 @@ Display& ToolkitSession::DisplayOrExit()
         return *display_;
     }
     DisplayChoice choice;
-    EndOnOutOfMemory([&choice] { choice = OpenDisplay(); });
+    EndOnOutOfMemory([this, &choice] { choice = OpenDisplay(wait_); });
     if (choice.display == nullptr) {
         fprintf(stderr, "%s\n", choice.error.c_str());
         exit(1);

@@ -1,10 +1,11 @@
 // What the toolkit holds between Application::Initialize and Application::Dispose: its settings, the
-// display (opened on first need) and the face it writes with (opened at the first paint).
+// one wait, the display (opened on first need) and the face it writes with (opened at the first paint).
 #pragma once
 
 #include <memory>
 
 #include "hosted/display/Display.h"
+#include "hosted/display/EventWait.h"
 #include "hosted/render/Canvas.h"
 #include "hosted/toolkit/script/ToolkitSettings.h"
 
@@ -18,6 +19,9 @@ public:
     ToolkitSession& operator=(const ToolkitSession&) = delete;
 
     const ToolkitSettings& settings() const { return settings_; }
+    // What every wait of the process goes through: the display's, the event script's and the
+    // accessibility bridge's.
+    EventWait& wait() { return wait_; }
     // Opened on first use. When no display can be had, says why on standard error and ends the
     // process with status 1: a toolkit without a display cannot go on.
     Display& DisplayOrExit();
@@ -28,6 +32,8 @@ public:
 
 private:
     ToolkitSettings settings_;
+    // Before the display, which waits through it until it is closed.
+    EventWait wait_;
     std::unique_ptr<Display> display_;
     int32_t scale_ = 1;
     FontHandle font_;

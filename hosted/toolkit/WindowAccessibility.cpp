@@ -32,10 +32,10 @@ int32_t IndexOf(Form& form, const Control* control)
 
 } // namespace
 
-WindowAccessibility::WindowAccessibility(FormWindow& window)
+WindowAccessibility::WindowAccessibility(FormWindow& window, EventWait& wait)
     : window_(window)
 {
-    AccessibleWindowShown(*this);
+    AccessibleWindowShown(*this, wait);
 }
 
 WindowAccessibility::~WindowAccessibility()

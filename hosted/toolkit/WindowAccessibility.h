@@ -1,15 +1,17 @@
 // The shown form as the accessibility bridge sees it: its title, place and buttons in the order of
-// Controls. Made once the window is drawn; it registers there, and leaves the bus when it goes.
+// Controls. Made once the window is drawn; it registers there through the session's wait, and leaves
+// the bus when it goes.
 #pragma once
 
 #include "hosted/accessibility/AccessibleTree.h"
+#include "hosted/display/EventWait.h"
 #include "hosted/toolkit/FormWindow.h"
 
 namespace kivo {
 
 class WindowAccessibility final : public AccessibleTree {
 public:
-    explicit WindowAccessibility(FormWindow& window);
+    WindowAccessibility(FormWindow& window, EventWait& wait);
     ~WindowAccessibility() override;
     WindowAccessibility(const WindowAccessibility&) = delete;
     WindowAccessibility& operator=(const WindowAccessibility&) = delete;

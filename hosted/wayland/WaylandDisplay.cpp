@@ -14,7 +14,6 @@
 #include <wayland-client.h>
 
 #include "hosted/display/EventWait.h"
-#include "hosted/display/StopSignals.h"
 #include "hosted/wayland/WaylandConnection.h"
 #include "hosted/wayland/WaylandWindow.h"
 
@@ -23,8 +22,9 @@ namespace {
 
 class WaylandDisplay final : public Display {
 public:
-    explicit WaylandDisplay(std::unique_ptr<WaylandConnection> connection)
+    WaylandDisplay(std::unique_ptr<WaylandConnection> connection, EventWait& wait)
         : connection_(std::move(connection))
+        , wait_(wait)
     {
     }
 
@@ -61,6 +61,7 @@ private:
     bool Read(int64_t deadlineMs);
 
     std::unique_ptr<WaylandConnection> connection_;
+    EventWait& wait_;
 };
 
 bool WaylandDisplay::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
@@ -69,7 +70,7 @@ bool WaylandDisplay::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
     wl_display* display = connection_->display;
     bool read = false;
     for (;;) {
-        if (TakeStop(event)) {
+        if (wait_.TakeStop(event)) {
             return true;
         }
         connection_->input.Repeat(MonotonicMs());
@@ -90,11 +91,8 @@ bool WaylandDisplay::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
         if (repeat >= 0 && (until < 0 || repeat < until)) {
             until = repeat;
         }
-        if (!Read(until)) {
-            MakeQuit(event);
-            return true;
-        }
-        read = true;
+        // A stop is taken at the top of the next pass.
+        read = Read(until);
     }
 }
 
@@ -115,7 +113,7 @@ bool WaylandDisplay::Read(int64_t deadlineMs)
         }
         wanted |= POLLOUT;
     }
-    WakeUp woken = WaitFor(wl_display_get_fd(display), wanted, deadlineMs);
+    WakeUp woken = wait_.WaitFor(wl_display_get_fd(display), wanted, deadlineMs);
     if (woken.why == Wake::Ready && (woken.shown & (POLLIN | POLLHUP | POLLERR)) != 0) {
         // A closed socket reads as an error here.
         if (wl_display_read_events(display) < 0) {
@@ -149,7 +147,7 @@ bool SocketPathFits(const char* named)
 
 } // namespace
 
-DisplayOpening OpenWaylandDisplay(const char* named, bool mayGiveWay)
+DisplayOpening OpenWaylandDisplay(const char* named, bool mayGiveWay, EventWait& wait)
 {
     DisplayOpening opening;
     std::unique_ptr<WaylandConnection> connection(new (std::nothrow) WaylandConnection);
@@ -170,7 +168,7 @@ DisplayOpening OpenWaylandDisplay(const char* named, bool mayGiveWay)
     int fd = wl_display_get_fd(connection->display);
     fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
     // Blocks the stop signals now, so that one arriving before the first wait becomes a Quit.
-    StopSignalDescriptor();
+    wait.CatchStopSignals();
     auto fail = [&](const char* reason) {
         wl_display* display = connection->display;
         connection.reset();
@@ -195,7 +193,7 @@ DisplayOpening OpenWaylandDisplay(const char* named, bool mayGiveWay)
     if (!MeasureScreen(*connection)) {
         return fail("the compositor names no output");
     }
-    opening.display.reset(new (std::nothrow) WaylandDisplay(std::move(connection)));
+    opening.display.reset(new (std::nothrow) WaylandDisplay(std::move(connection), wait));
     if (opening.display == nullptr) {
         opening.reason = "out of memory";
     }

@@ -6,7 +6,7 @@
 namespace kivo {
 
 // Opens the display on the compositor `named` names (null: the default one). Without layer-shell it
-// gives way when `mayGiveWay`, else makes do with an ordinary window.
-DisplayOpening OpenWaylandDisplay(const char* named, bool mayGiveWay);
+// gives way when `mayGiveWay`, else makes do with an ordinary window. Its waits go through `wait`.
+DisplayOpening OpenWaylandDisplay(const char* named, bool mayGiveWay, EventWait& wait);
 
 } // namespace kivo

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "hosted/display/EventWait.h"
-#include "hosted/display/StopSignals.h"
 #include "hosted/x11/X11Connection.h"
 #include "hosted/x11/X11Events.h"
 #include "hosted/x11/X11Monitors.h"
@@ -45,7 +44,11 @@ int EndOnLostConnection(::Display* display)
 
 class X11Display final : public Display {
 public:
-    explicit X11Display(const X11Connection& connection) : connection_(connection) {}
+    X11Display(const X11Connection& connection, EventWait& wait)
+        : connection_(connection)
+        , wait_(wait)
+    {
+    }
 
     ~X11Display() override
     {
@@ -72,13 +75,14 @@ public:
 
 private:
     X11Connection connection_;
+    EventWait& wait_;
 };
 
 bool X11Display::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
 {
     int64_t deadline = DeadlineAfter(timeoutMs);
     for (;;) {
-        if (TakeStop(event)) {
+        if (wait_.TakeStop(event)) {
             return true;
         }
         // XPending also sends what is buffered, so the server has every request before the wait.
@@ -105,11 +109,8 @@ bool X11Display::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
             return false;
         }
         // A closed connection shows as readable; the XPending above then ends the process.
-        WakeUp woken = WaitFor(ConnectionNumber(connection_.display), POLLIN, wakeAt);
-        if (woken.why == Wake::Stop) {
-            MakeQuit(event);
-            return true;
-        }
+        // A stop is taken at the top of the next pass.
+        WakeUp woken = wait_.WaitFor(ConnectionNumber(connection_.display), POLLIN, wakeAt);
         if (woken.why == Wake::Failed) {
             return false;
         }
@@ -118,13 +119,13 @@ bool X11Display::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
 
 } // namespace
 
-std::unique_ptr<Display> OpenX11Display(const char* displayName, std::string& reason)
+std::unique_ptr<Display> OpenX11Display(const char* displayName, std::string& reason, EventWait& wait)
 {
     X11Connection connection;
     connection.display = XOpenDisplay(displayName);
     if (connection.display == nullptr) {
         // Xlib tells the two apart only by what it may have written on standard error.
-        reason = XServerListens(displayName) ? "an X server answers there but refuses the connection (see XAUTHORITY)"
+        reason = XServerListens(displayName, wait) ? "an X server answers there but refuses the connection (see XAUTHORITY)"
                                              : "no X server answers there";
         return nullptr;
     }
@@ -134,7 +135,7 @@ std::unique_ptr<Display> OpenX11Display(const char* displayName, std::string& re
     XSetErrorHandler(ReportProtocolError);
     XSetIOErrorHandler(EndOnLostConnection);
     // Blocks the stop signals now, so that one arriving before the first wait becomes a Quit.
-    StopSignalDescriptor();
+    wait.CatchStopSignals();
 
     connection.screen = DefaultScreen(connection.display);
     connection.root = RootWindow(connection.display, connection.screen);
@@ -156,7 +157,7 @@ std::unique_ptr<Display> OpenX11Display(const char* displayName, std::string& re
     std::vector<Monitor> monitors;
     StartRandr(connection, monitors);
     connection.monitor = MonitorAmong(connection.display, connection.screen, monitors);
-    std::unique_ptr<Display> display(new (std::nothrow) X11Display(connection));
+    std::unique_ptr<Display> display(new (std::nothrow) X11Display(connection, wait));
     if (display == nullptr) {
         reason = "out of memory";
         XCloseDisplay(connection.display);

@@ -6,10 +6,10 @@ namespace kivo {
 
 namespace {
 
-DisplayOpening OpenNamed(const char* named, bool)
+DisplayOpening OpenNamed(const char* named, bool, EventWait& wait)
 {
     DisplayOpening opening;
-    opening.display = OpenX11Display(named, opening.reason);
+    opening.display = OpenX11Display(named, opening.reason, wait);
     return opening;
 }
 

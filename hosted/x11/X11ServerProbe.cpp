@@ -22,7 +22,7 @@ namespace {
 constexpr int kWaitMs = 1000;
 
 // Connects without blocking longer than kWaitMs.
-bool Accepts(int family, const sockaddr* address, socklen_t length)
+bool Accepts(int family, const sockaddr* address, socklen_t length, EventWait& wait)
 {
     int fd = socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
@@ -30,17 +30,17 @@ bool Accepts(int family, const sockaddr* address, socklen_t length)
     }
     bool accepted = connect(fd, address, length) == 0;
     if (!accepted && errno == EINPROGRESS) {
-        pollfd wait{fd, POLLOUT, 0};
         int error = 0;
         socklen_t size = sizeof error;
-        accepted = poll(&wait, 1, kWaitMs) == 1 && getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+        accepted = wait.WaitFor(fd, POLLOUT, DeadlineAfter(kWaitMs)).why == Wake::Ready &&
+                   getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
     }
     close(fd);
     return accepted;
 }
 
 // The local socket at `path`, in the file system or in the abstract namespace.
-bool LocalAccepts(const std::string& path)
+bool LocalAccepts(const std::string& path, EventWait& wait)
 {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -48,16 +48,16 @@ bool LocalAccepts(const std::string& path)
         return false;
     }
     std::memcpy(address.sun_path, path.c_str(), path.size());
-    if (Accepts(AF_UNIX, reinterpret_cast<sockaddr*>(&address), sizeof address)) {
+    if (Accepts(AF_UNIX, reinterpret_cast<sockaddr*>(&address), sizeof address, wait)) {
         return true;
     }
     std::memset(address.sun_path, 0, sizeof address.sun_path);
     std::memcpy(address.sun_path + 1, path.c_str(), path.size());
     auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
-    return Accepts(AF_UNIX, reinterpret_cast<sockaddr*>(&address), length);
+    return Accepts(AF_UNIX, reinterpret_cast<sockaddr*>(&address), length, wait);
 }
 
-bool TcpAccepts(const std::string& host, long display)
+bool TcpAccepts(const std::string& host, long display, EventWait& wait)
 {
     std::string port = std::to_string(6000 + display);
     addrinfo hints{};
@@ -68,7 +68,7 @@ bool TcpAccepts(const std::string& host, long display)
     }
     bool accepted = false;
     for (addrinfo* each = found; each != nullptr && !accepted; each = each->ai_next) {
-        accepted = Accepts(each->ai_family, each->ai_addr, each->ai_addrlen);
+        accepted = Accepts(each->ai_family, each->ai_addr, each->ai_addrlen, wait);
     }
     freeaddrinfo(found);
     return accepted;
@@ -76,7 +76,7 @@ bool TcpAccepts(const std::string& host, long display)
 
 } // namespace
 
-bool XServerListens(const char* displayName)
+bool XServerListens(const char* displayName, EventWait& wait)
 {
     std::string name = XDisplayName(displayName);
     size_t colon = name.rfind(':');
@@ -91,12 +91,12 @@ bool XServerListens(const char* displayName)
     }
     // A path names the socket itself.
     if (!host.empty() && host[0] == '/') {
-        return LocalAccepts(host + name.substr(colon, static_cast<size_t>(end - name.c_str()) - colon));
+        return LocalAccepts(host + name.substr(colon, static_cast<size_t>(end - name.c_str()) - colon), wait);
     }
     if (host.empty() || host == "unix") {
-        return LocalAccepts("/tmp/.X11-unix/X" + std::to_string(display));
+        return LocalAccepts("/tmp/.X11-unix/X" + std::to_string(display), wait);
     }
-    return TcpAccepts(host, display);
+    return TcpAccepts(host, display, wait);
 }
 
 } // namespace kivo

@@ -2,10 +2,12 @@
 // the client from one that is not there.
 #pragma once
 
+#include "hosted/display/EventWait.h"
+
 namespace kivo {
 
 // `displayName` as Xlib reads it (null: DISPLAY): "[host]:N[.S]", "unix:N" or a socket path before
-// ":N". True when a connection to its socket is accepted within a second.
-bool XServerListens(const char* displayName);
+// ":N". True when a connection to its socket is accepted within a second, waited for through `wait`.
+bool XServerListens(const char* displayName, EventWait& wait);
 
 } // namespace kivo

@@ -226,18 +226,19 @@ TEST(StatusProbeTest, ABusThatSaysSomethingElseOrNothing)
         {"another greeting", "REJECTED DBUS_COOKIE_SHA1\r\n", StatusAnswer::CannotTell},
         {"silence", "", StatusAnswer::NoAnswer},
     };
+    EventWait wait;
     int n = 0;
     for (const Case& c : cases) {
         std::string path = dir.path() + "/bus" + std::to_string(n++);
         StatusAnswer answer;
         {
             OneLineBus bus(path, c.line);
-            answer = ProbeAssistiveTechnology("unix:path=" + path, 200);
+            answer = ProbeAssistiveTechnology("unix:path=" + path, 200, wait);
         }
         EXPECT_EQ(answer, c.answer) << c.name;
     }
-    EXPECT_EQ(ProbeAssistiveTechnology("unix:path=" + dir.path() + "/nobody", 200), StatusAnswer::NoAnswer);
-    EXPECT_EQ(ProbeAssistiveTechnology("tcp:host=localhost,port=1", 200), StatusAnswer::CannotTell);
+    EXPECT_EQ(ProbeAssistiveTechnology("unix:path=" + dir.path() + "/nobody", 200, wait), StatusAnswer::NoAnswer);
+    EXPECT_EQ(ProbeAssistiveTechnology("tcp:host=localhost,port=1", 200, wait), StatusAnswer::CannotTell);
 }
 
 } // namespace

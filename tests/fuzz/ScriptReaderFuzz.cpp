@@ -50,7 +50,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::string_view text(reinterpret_cast<const char*>(data), size);
     std::vector<Step> expected = Expected(text);
-    kivo::ScriptReader reader;
+    kivo::EventWait wait;
+    kivo::ScriptReader reader(wait);
     FUZZ_CHECK(reader.Open(path));
     std::string line;
     for (const Step& step : expected) {

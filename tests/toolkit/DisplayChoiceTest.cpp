@@ -25,7 +25,7 @@ public:
 // A server named "down" cannot be reached; one named "shy" gives way where it may, else makes do and
 // says so.
 template <const char* kName>
-DisplayOpening OpenNamed(const char* named, bool mayGiveWay)
+DisplayOpening OpenNamed(const char* named, bool mayGiveWay, EventWait&)
 {
     DisplayOpening opening;
     std::string server = named != nullptr ? named : "-";
@@ -93,9 +93,10 @@ TEST(DisplayChoiceTest, TheSettingChoosesElseTheFirstDisplayTheEnvironmentNames)
         // The headless display is never a fallback.
         {{}, "kivo: no display: set ALPHA_SERVER or BETA_SERVER, or KIVO_DISPLAY=headless"},
     };
+    EventWait wait;
     for (const Case& c : cases) {
         environment = c.environment;
-        DisplayChoice choice = ChooseDisplay(kRows, 3, Lookup);
+        DisplayChoice choice = ChooseDisplay(kRows, 3, Lookup, wait);
         std::string got = choice.display != nullptr ? static_cast<NamedDisplay&>(*choice.display).label : choice.error;
         EXPECT_EQ(got, c.expected);
         EXPECT_EQ(choice.display == nullptr, !choice.error.empty()) << c.expected;

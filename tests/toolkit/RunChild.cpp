@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "core/Delegate.h"
-#include "hosted/display/StopSignals.h"
 #include "hosted/toolkit/TextUtf8.h"
+#include "hosted/toolkit/ToolkitSession.h"
 #include "platform/Application.h"
 #include "platform/Button.h"
 #include "platform/Form.h"
@@ -99,7 +99,7 @@ void RunInThisProcess(const RunSetup& setup, const std::string& scriptFile)
         }
         if (setup.stopAfterMs >= 0) {
             // Blocked before the helper starts, the signal waits for the loop whenever it comes.
-            StopSignalDescriptor();
+            Session()->wait().CatchStopSignals();
             StopLater(setup.stopAfterMs, setup.stopSignal);
         }
         Application::Run(form);

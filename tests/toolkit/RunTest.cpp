@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "hosted/display/StopSignals.h"
+#include "hosted/display/EventWait.h"
 #include "platform/Application.h"
 #include "platform/Screen.h"
 #include "tests/support/TempDir.h"
@@ -46,10 +46,11 @@ TEST(RunTest, WithoutAScriptTheLoopWaitsUntilAStopSignal)
 TEST(RunTest, AStopSignalIsTakenOnce)
 {
     ChildOutcome outcome = RunInChild([] {
-        StopSignalDescriptor();
+        EventWait wait;
+        wait.CatchStopSignals();
         kill(getpid(), SIGTERM);
-        printf("%d", TakeStopSignal() ? 1 : 0);
-        printf("%d\n", TakeStopSignal() ? 1 : 0);
+        printf("%d", wait.TakeStop() ? 1 : 0);
+        printf("%d\n", wait.TakeStop() ? 1 : 0);
     });
     EXPECT_EQ(outcome.output, "10\n");
 }

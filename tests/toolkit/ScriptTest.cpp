@@ -107,8 +107,9 @@ TEST(ScriptParseTest, KeyNames)
 TEST(ScriptReaderTest, ReadsEveryLineWithOrWithoutAFinalLineEnd)
 {
     TempDir folder;
+    EventWait wait;
     for (const char* text : {"one\n\ntwo\nthree", "one\n\ntwo\nthree\n"}) {
-        ScriptReader reader;
+        ScriptReader reader(wait);
         ASSERT_TRUE(reader.Open(folder.WriteFile("s.txt", text)));
         std::string line;
         std::string seen;
@@ -117,7 +118,7 @@ TEST(ScriptReaderTest, ReadsEveryLineWithOrWithoutAFinalLineEnd)
         }
         EXPECT_EQ(seen, "[one][][two][three]");
     }
-    ScriptReader missing;
+    ScriptReader missing(wait);
     EXPECT_FALSE(missing.Open(folder.path() + "/none.txt"));
 }
 

@@ -37,7 +37,7 @@ void Subscribe(Control& control, ClickLog* log)
 
 FormOnScreen::FormOnScreen(Form& form, ScreenSize screen, int32_t scale)
     : form_(form)
-    , display_(OpenHeadlessDisplay(screen))
+    , display_(OpenHeadlessDisplay(screen, wait_))
 {
     window_ = std::make_unique<FormWindow>(form_, *display_, scale);
     loop_ = std::make_unique<EventLoop>(*window_, *display_);

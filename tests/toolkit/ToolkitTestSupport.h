@@ -58,6 +58,7 @@ public:
 
 private:
     Form& form_;
+    EventWait wait_;
     std::unique_ptr<Display> display_;
     std::unique_ptr<FormWindow> window_;
     std::unique_ptr<EventLoop> loop_;

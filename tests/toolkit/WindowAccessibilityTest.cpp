@@ -76,7 +76,8 @@ TEST(WindowAccessibilityTest, ExtentsAreOnTheScreenOnlyWhereTheDisplayKnowsThePl
         PlacingDisplay display(c.knowsPlace);
         FormWindow window(*form.pointer, display, c.scale);
         ASSERT_TRUE(window.Show()) << c.name;
-        WindowAccessibility tree(window);
+        EventWait wait;
+        WindowAccessibility tree(window, wait);
         AccessibleBox frame = tree.FrameBox();
         EXPECT_EQ(frame.x, c.x) << c.name;
         EXPECT_EQ(frame.y, c.y) << c.name;

@@ -63,10 +63,10 @@ std::set<int> OpenDescriptors()
     return open;
 }
 
-std::unique_ptr<Display> OpenX11(const std::string& name)
+std::unique_ptr<Display> OpenX11(const std::string& name, EventWait& wait)
 {
     std::string reason;
-    std::unique_ptr<Display> display = OpenX11Display(name.c_str(), reason);
+    std::unique_ptr<Display> display = OpenX11Display(name.c_str(), reason, wait);
     EXPECT_NE(display, nullptr) << reason;
     return display;
 }
@@ -77,7 +77,7 @@ void X11DisplayTest::SetUp()
         GTEST_SKIP() << "Xvfb not found: X11 tests skipped";
     }
     ASSERT_TRUE(server_.Start()) << server_.Error();
-    display_ = OpenX11(server_.Name());
+    display_ = OpenX11(server_.Name(), wait_);
     ASSERT_NE(display_, nullptr);
     client_ = std::make_unique<XClient>(server_.Name());
     ASSERT_TRUE(client_->Connected());

@@ -17,8 +17,9 @@
 
 namespace kivo::test {
 
-// The X11 display on the server of that name; null (and a failed expectation) when it cannot be had.
-std::unique_ptr<Display> OpenX11(const std::string& name);
+// The X11 display on the server of that name, waiting through `wait`; null (and a failed expectation)
+// when it cannot be had.
+std::unique_ptr<Display> OpenX11(const std::string& name, EventWait& wait);
 // Every event that comes within timeoutMs.
 std::vector<DisplayEvent> Collect(Display& display, int timeoutMs);
 // The first event of `kind` within timeoutMs; those before it are dropped.
@@ -36,6 +37,7 @@ protected:
     std::unique_ptr<DisplayWindow> OpenShown(Rect bounds, const char* title = "Kivo Test", double opacity = 1.0);
 
     XServer server_;
+    EventWait wait_;
     std::unique_ptr<Display> display_;
     std::unique_ptr<XClient> client_;
 };

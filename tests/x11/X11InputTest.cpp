@@ -237,7 +237,7 @@ TEST_F(X11DisplayTest, DescriptorsItOpensAreCloseOnExec)
 {
     // A second display beside the first, so that its connection cannot reuse a number seen before.
     std::set<int> before = OpenDescriptors();
-    std::unique_ptr<Display> second = OpenX11(server_.Name());
+    std::unique_ptr<Display> second = OpenX11(server_.Name(), wait_);
     ASSERT_NE(second, nullptr);
     std::set<int> after = OpenDescriptors();
     int added = 0;
@@ -261,7 +261,8 @@ TEST_F(X11DisplayTest, LostConnectionEndsTheProcessWithStatusOne)
     pid_t serverPid = server_.Pid();
     ChildOutcome outcome = RunInChild(
         [&] {
-            std::unique_ptr<Display> display = OpenX11(server_.Name());
+            EventWait wait;
+            std::unique_ptr<Display> display = OpenX11(server_.Name(), wait);
             if (display == nullptr) {
                 std::printf("no display\n");
                 return;

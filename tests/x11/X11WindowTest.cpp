@@ -232,7 +232,8 @@ TEST(X11DisplayOtherDepth, SixteenBitScreenGetsConvertedPixels)
     }
     XServer server;
     ASSERT_TRUE(server.Start("640x480x16")) << server.Error();
-    std::unique_ptr<Display> display = OpenX11(server.Name());
+    EventWait wait;
+    std::unique_ptr<Display> display = OpenX11(server.Name(), wait);
     ASSERT_NE(display, nullptr);
     XClient client(server.Name());
     WindowSpec request;
@@ -256,7 +257,8 @@ TEST(X11DisplayOtherDepth, SixteenBitScreenGetsConvertedPixels)
 TEST(X11DisplayOpen, UnreachableServerGivesNoDisplay)
 {
     std::string reason;
-    EXPECT_EQ(OpenX11Display(":65000", reason), nullptr);
+    EventWait wait;
+    EXPECT_EQ(OpenX11Display(":65000", reason, wait), nullptr);
     EXPECT_EQ(reason, "no X server answers there");
 }
 
@@ -291,7 +293,8 @@ TEST(X11DisplayOpen, AServerThatRefusesTheClientIsNotTakenForNone)
     ChildOutcome outcome = RunInChild([&] {
         setenv("XAUTHORITY", none.c_str(), 1);
         std::string reason;
-        std::unique_ptr<Display> display = OpenX11Display(server.Name().c_str(), reason);
+        EventWait wait;
+        std::unique_ptr<Display> display = OpenX11Display(server.Name().c_str(), reason, wait);
         std::printf("%s %s\n", display == nullptr ? "none" : "opened", reason.c_str());
     });
     EXPECT_EQ(outcome.output, "none an X server answers there but refuses the connection (see XAUTHORITY)\n");

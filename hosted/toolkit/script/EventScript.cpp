@@ -244,8 +244,10 @@ bool ScriptReader::Fill()
 {
     char chunk[kReadChunk];
     while (true) {
-        WakeUp woken = WaitFor(fd_, POLLIN, -1);
+        WakeUp woken = wait_.WaitFor(fd_, POLLIN, -1);
         if (woken.why == Wake::Stop) {
+            // It ends the loop.
+            wait_.TakeStop();
             return false;
         }
         if (woken.why != Wake::Ready) {

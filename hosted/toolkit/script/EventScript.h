@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "hosted/display/Display.h"
+#include "hosted/display/EventWait.h"
 
 namespace kivo {
 
@@ -48,10 +49,13 @@ ScriptCommand ParseScriptLine(std::string_view line);
 constexpr size_t kLongestScriptLine = 64 * 1024;
 
 // Reads the script a line at a time, in time linear in its size and in memory bounded by the longest
-// line, waiting for more on a pipe or FIFO but never past a stop signal.
+// line, waiting for more on a pipe or FIFO through `wait` but never past a stop signal, which it takes.
 class ScriptReader {
 public:
-    ScriptReader() = default;
+    explicit ScriptReader(EventWait& wait)
+        : wait_(wait)
+    {
+    }
     ~ScriptReader();
     ScriptReader(const ScriptReader&) = delete;
     ScriptReader& operator=(const ScriptReader&) = delete;
@@ -68,6 +72,7 @@ public:
 private:
     bool Fill();
 
+    EventWait& wait_;
     int fd_ = -1;
     bool ownsFd_ = false;
     bool atEnd_ = false;

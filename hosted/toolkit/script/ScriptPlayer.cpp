@@ -160,9 +160,9 @@ void Player::Play(const ScriptCommand& command, int lineNumber, const std::strin
 
 } // namespace
 
-void PlayScript(EventLoop& loop, const std::string& source)
+void PlayScript(EventLoop& loop, const std::string& source, EventWait& wait)
 {
-    ScriptReader reader;
+    ScriptReader reader(wait);
     if (!reader.Open(source)) {
         fprintf(stderr, "kivo: cannot read the event script \"%s\"\n", source.c_str());
         return;

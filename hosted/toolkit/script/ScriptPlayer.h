@@ -3,12 +3,14 @@
 
 #include <string>
 
+#include "hosted/display/EventWait.h"
 #include "hosted/toolkit/EventLoop.h"
 
 namespace kivo {
 
 // `source` is a file path or "-" for standard input. Returns when the script ends, the form closes
-// or a stop signal comes; a script that cannot be read is reported and counts as an empty one.
-void PlayScript(EventLoop& loop, const std::string& source);
+// or a stop signal comes; a script that cannot be read is reported and counts as an empty one. The
+// script is waited for through `wait`.
+void PlayScript(EventLoop& loop, const std::string& source, EventWait& wait);
 
 } // namespace kivo
