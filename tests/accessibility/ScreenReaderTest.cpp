@@ -168,6 +168,24 @@ TEST_F(ScreenReaderTest, KeysGoToTheReaderFirst)
     EXPECT_EQ(Starts("CLOCK.ELF"), 1);
 }
 
+// A reader that listens for keys and hangs costs the first key its 250 ms and no more: the keys that
+// follow skip the registry until it answers, and the keyboard goes on working.
+TEST_F(ScreenReaderTest, AHungReaderNeverHoldsTheKeyboard)
+{
+    std::string missing = MissingScreenReaderTools();
+    if (!missing.empty()) {
+        GTEST_SKIP() << "no accessibility bus to test on: " << missing;
+    }
+    ChildOutcome outcome = RunClient("IsEnabled", "hung");
+    ASSERT_EQ(outcome.exitStatus, 0) << outcome.output << outcome.errors;
+    EXPECT_EQ(Lines(outcome.output, "focus events "), std::vector<std::string>{"focus events ['HELLO.EX2', 'NOTES.EX2']"})
+        << outcome.output;
+    EXPECT_EQ(Lines(outcome.output, "the first waited "),
+        std::vector<std::string>{"the first waited True the second did not True within a second True"})
+        << outcome.output;
+    EXPECT_EQ(Lines(outcome.output, "launcher status "), std::vector<std::string>{"launcher status 0"});
+}
+
 // Registered while another window has the keyboard, the launcher says nothing; then the frame's
 // active state and the focused button follow the keyboard as it comes and goes, each change told once.
 TEST_F(ScreenReaderTest, TheActiveWindowFollowsTheKeyboard)

@@ -14,6 +14,8 @@
 #             (weston-flower) takes it;
 #   swayoutput on sway, the output's size changes (swaymsg output ... resolution 800x600): the frame's
 #             extents before and after;
+#   hung      a reader in another process listens for keys and answers none for 3 s: two Tabs still
+#             move the focus twice at once (the first waits its 250 ms, the second skips the registry);
 #   paused    the registry is stopped (SIGSTOP) for 3 s while the launcher starts, then goes on; then
 #             as tree.
 import ctypes
@@ -281,6 +283,53 @@ if app is not None and scenario == "swayoutput":
     before = extents()
     pump(5, lambda: extents() != before)
     report("after", extents())
+
+HUNG_READER = """
+import pyatspi, time
+from gi.repository import GLib
+def hang(event):
+    time.sleep(3)
+    return True
+pyatspi.Registry.registerKeystrokeListener(hang, kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT),
+                                           mask=pyatspi.allModifiers(), synchronous=True, preemptive=True)
+context = GLib.MainContext.default()
+while True:
+    if not context.iteration(False):
+        time.sleep(0.01)
+"""
+
+
+def key_listeners():
+    address = call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None).unpack()[0]
+    bus = Gio.DBusConnection.new_for_address_sync(
+        address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+        None, None)
+    return len(call("org.a11y.atspi.Registry", "/org/a11y/atspi/registry/deviceeventcontroller",
+                    "org.a11y.atspi.DeviceEventController", "GetKeystrokeListeners", None, bus).unpack()[0])
+
+
+if app is not None and script is not None and scenario == "hung":
+    reader = subprocess.Popen([sys.executable, "-c", HUNG_READER])
+    pump(10, lambda: key_listeners() > 0)
+    focus_events = []
+
+    def on_focus(event):
+        if event.detail1 == 1:
+            focus_events.append((event.source.name, time.monotonic()))
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    # The launcher hears the listener come before it answers this.
+    frame.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    start = time.monotonic()
+    send("key Tab")
+    send("key Tab")
+    pump(10, lambda: len(focus_events) >= 2)
+    report("focus events", [name for name, _ in focus_events])
+    if len(focus_events) >= 2:
+        first, second = focus_events[0][1] - start, focus_events[1][1] - start
+        report("the first waited", first >= 0.2, "the second did not", second - first < 0.2, "within a second",
+               second < 1.0)
+    reader.kill()
 
 # The end of the script ends the launcher.
 if script is not None:
