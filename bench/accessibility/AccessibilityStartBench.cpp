@@ -96,7 +96,8 @@ bool MeasureKeys(const KivoRoot& root)
         keys += "key Tab\n";
     }
     std::string script = root.dir().WriteFile("keys.txt", keys);
-    const char* sessions[] = {"no session bus (reference)", "on, no reader listens for keys", "on, a reader listens for keys"};
+    const char* sessions[] = {
+        "no session bus (reference)", "on, no reader listens for keys", "on, a reader listens for keys"};
     if (!SetAssistiveTechnology(true)) {
         return false;
     }

@@ -222,12 +222,16 @@ void Take(Bridge& bridge, DBusMessage* message, std::vector<int32_t>& clicks)
         }
     } else if (replyTo != 0 && replyTo == bridge.listenersSerial) {
         bridge.listenersSerial = 0;
+        // The registry answers in order: a listener that came after the answer is told after it.
         bridge.keyListeners = TakeKeyListeners(dbus, message, anyone) && anyone;
     } else if (replyTo != 0 && replyTo == bridge.lateKeySerial) {
         bridge.lateKeySerial = 0;
     } else if (RegistryNews news = ReadRegistrySignal(dbus, message); news == RegistryNews::RegistryCame) {
         Embed(bridge, 0);
-    } else if (news == RegistryNews::ListenersChanged && bridge.embedded && bridge.listenersSerial == 0) {
+    } else if (news == RegistryNews::ListenerCame) {
+        // Known at once, so that a key pressed right after a reader registered goes to it.
+        bridge.keyListeners = true;
+    } else if (news == RegistryNews::ListenerWent && bridge.embedded && bridge.listenersSerial == 0) {
         bridge.listenersSerial = AskKeyListeners(dbus, bridge.bus);
     } else if (bridge.tree != nullptr) {
         CallOutcome outcome = AnswerCall(dbus, *bridge.tree, bridge.identity, message);

@@ -16,7 +16,8 @@ namespace kivo {
 namespace {
 
 // The reply to a call, null for an error or no reply in time.
-DBusMessage* CallMethod(const DBusLibrary& dbus, EventWait& wait, DBusConnection* connection, DBusMessage* call, EarlyMessages& early)
+DBusMessage* CallMethod(
+    const DBusLibrary& dbus, EventWait& wait, DBusConnection* connection, DBusMessage* call, EarlyMessages& early)
 {
     uint32_t serial = SendCall(dbus, connection, call);
     DBusMessage* reply = serial != 0 ? AwaitReply(dbus, wait, connection, serial, kCallTimeoutMs, early) : nullptr;
@@ -48,11 +49,12 @@ DBusMessage* CallWith(const DBusLibrary& dbus, EventWait& wait, DBusConnection* 
 DBusMessage* CallA11yBus(const DBusLibrary& dbus, EventWait& wait, DBusConnection* session, EarlyMessages& early,
     const char* interface, const char* method, const char* argument)
 {
-    return CallWith(dbus, wait, session, early, "org.a11y.Bus", "/org/a11y/bus", interface, method, [argument](MessageWriter& out) {
+    auto write = [argument](MessageWriter& out) {
         if (argument != nullptr) {
             out.String(argument);
         }
-    });
+    };
+    return CallWith(dbus, wait, session, early, "org.a11y.Bus", "/org/a11y/bus", interface, method, write);
 }
 
 } // namespace
@@ -85,8 +87,8 @@ DBusMessage* ReadMessage(const DBusLibrary& dbus, EventWait& wait, DBusConnectio
 
 // The time counts from the call, the greeting of a new connection included, which libdbus's own
 // waits do not bound.
-DBusMessage* AwaitReply(const DBusLibrary& dbus, EventWait& wait, DBusConnection* connection, uint32_t serial, int timeoutMs,
-    EarlyMessages& early)
+DBusMessage* AwaitReply(const DBusLibrary& dbus, EventWait& wait, DBusConnection* connection, uint32_t serial,
+    int timeoutMs, EarlyMessages& early)
 {
     int64_t deadline = DeadlineAfter(timeoutMs);
     DBusMessage* message = nullptr;
@@ -139,8 +141,8 @@ std::string SessionBusAddress()
     return escaped;
 }
 
-DBusConnection* ConnectBus(const DBusLibrary& dbus, EventWait& wait, const std::string& address, std::string& uniqueName,
-    EarlyMessages& early)
+DBusConnection* ConnectBus(const DBusLibrary& dbus, EventWait& wait, const std::string& address,
+    std::string& uniqueName, EarlyMessages& early)
 {
     DBusError error;
     dbus.dbus_error_init(&error);
@@ -151,8 +153,8 @@ DBusConnection* ConnectBus(const DBusLibrary& dbus, EventWait& wait, const std::
     }
     // A bus that goes away ends the bridge, never the program.
     dbus.dbus_connection_set_exit_on_disconnect(connection, FALSE);
-    DBusMessage* reply = CallWith(dbus, wait, connection, early, DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello",
-        [](MessageWriter&) {});
+    DBusMessage* reply = CallWith(dbus, wait, connection, early, DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS,
+        "Hello", [](MessageWriter&) {});
     MessageReader in(dbus, reply);
     bool named = reply != nullptr && in.String(uniqueName) && !uniqueName.empty() &&
         dbus.dbus_bus_set_unique_name(connection, uniqueName.c_str());
@@ -174,7 +176,8 @@ void DisconnectBus(const DBusLibrary& dbus, DBusConnection* connection)
 
 bool AssistiveTechnologyOn(const DBusLibrary& dbus, EventWait& wait, DBusConnection* session, EarlyMessages& early)
 {
-    DBusMessage* reply = CallA11yBus(dbus, wait, session, early, DBUS_INTERFACE_PROPERTIES, "GetAll", "org.a11y.Status");
+    DBusMessage* reply =
+        CallA11yBus(dbus, wait, session, early, DBUS_INTERFACE_PROPERTIES, "GetAll", "org.a11y.Status");
     MessageReader in(dbus, reply);
     MessageReader properties(dbus);
     bool on = false;
@@ -195,7 +198,8 @@ bool AssistiveTechnologyOn(const DBusLibrary& dbus, EventWait& wait, DBusConnect
     return on;
 }
 
-std::string AccessibilityBusAddress(const DBusLibrary& dbus, EventWait& wait, DBusConnection* session, EarlyMessages& early)
+std::string AccessibilityBusAddress(
+    const DBusLibrary& dbus, EventWait& wait, DBusConnection* session, EarlyMessages& early)
 {
     DBusMessage* reply = CallA11yBus(dbus, wait, session, early, "org.a11y.Bus", "GetAddress", nullptr);
     MessageReader in(dbus, reply);

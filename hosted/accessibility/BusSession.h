@@ -24,14 +24,15 @@ void DropMessages(const DBusLibrary& dbus, EarlyMessages& messages);
 std::string SessionBusAddress();
 
 // A private connection that has said hello; null when it cannot be had. Sets `uniqueName`.
-DBusConnection* ConnectBus(const DBusLibrary& dbus, EventWait& wait, const std::string& address, std::string& uniqueName,
-    EarlyMessages& early);
+DBusConnection* ConnectBus(const DBusLibrary& dbus, EventWait& wait, const std::string& address,
+    std::string& uniqueName, EarlyMessages& early);
 void DisconnectBus(const DBusLibrary& dbus, DBusConnection* connection);
 
 // Whether the session's org.a11y.Status says IsEnabled or ScreenReaderEnabled; and where the
 // accessibility bus is, empty when it cannot say.
 bool AssistiveTechnologyOn(const DBusLibrary& dbus, EventWait& wait, DBusConnection* session, EarlyMessages& early);
-std::string AccessibilityBusAddress(const DBusLibrary& dbus, EventWait& wait, DBusConnection* session, EarlyMessages& early);
+std::string AccessibilityBusAddress(
+    const DBusLibrary& dbus, EventWait& wait, DBusConnection* session, EarlyMessages& early);
 
 // Sends `call`, which it takes; the call's serial, 0 when it cannot go.
 uint32_t SendCall(const DBusLibrary& dbus, DBusConnection* connection, DBusMessage* call);
@@ -41,8 +42,8 @@ DBusMessage* ReadMessage(const DBusLibrary& dbus, EventWait& wait, DBusConnectio
 // The reply to `serial` (a return or an error, for the caller to let go of), waiting at most
 // timeoutMs; null when none came in time, the connection ended or a stop signal came. What else
 // comes meanwhile is kept in `early`, in order.
-DBusMessage* AwaitReply(const DBusLibrary& dbus, EventWait& wait, DBusConnection* connection, uint32_t serial, int timeoutMs,
-    EarlyMessages& early);
+DBusMessage* AwaitReply(const DBusLibrary& dbus, EventWait& wait, DBusConnection* connection, uint32_t serial,
+    int timeoutMs, EarlyMessages& early);
 
 // Hands our root to the registry, which becomes its parent: the call's serial, 0 when it cannot go.
 uint32_t SendEmbed(const DBusLibrary& dbus, DBusConnection* bus, const BusIdentity& identity);

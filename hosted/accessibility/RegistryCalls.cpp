@@ -79,9 +79,11 @@ RegistryNews ReadRegistrySignal(const DBusLibrary& dbus, DBusMessage* message)
     if (interface == nullptr || member == nullptr) {
         return RegistryNews::Nothing;
     }
-    if (std::strcmp(interface, kListenerSignals) == 0 &&
-        (std::strcmp(member, "KeystrokeListenerRegistered") == 0 || std::strcmp(member, "KeystrokeListenerDeregistered") == 0)) {
-        return RegistryNews::ListenersChanged;
+    if (std::strcmp(interface, kListenerSignals) == 0 && std::strcmp(member, "KeystrokeListenerRegistered") == 0) {
+        return RegistryNews::ListenerCame;
+    }
+    if (std::strcmp(interface, kListenerSignals) == 0 && std::strcmp(member, "KeystrokeListenerDeregistered") == 0) {
+        return RegistryNews::ListenerWent;
     }
     if (std::strcmp(interface, DBUS_INTERFACE_DBUS) != 0 || std::strcmp(member, "NameOwnerChanged") != 0) {
         return RegistryNews::Nothing;

@@ -17,8 +17,10 @@ enum class RegistryNews {
     Nothing,
     // The registry's name has a new owner: it must be given the application again.
     RegistryCame,
-    // A key listener came or went: who listens must be asked again.
-    ListenersChanged,
+    // A key listener came: someone listens, from now on.
+    ListenerCame,
+    // One went: whether anyone still listens must be asked.
+    ListenerWent,
 };
 RegistryNews ReadRegistrySignal(const DBusLibrary& dbus, DBusMessage* message);
 

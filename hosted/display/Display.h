@@ -26,7 +26,18 @@ struct KeyDetail {
 
 struct DisplayEvent {
     // KeyboardGained and KeyboardLost: the window got or lost the keyboard.
-    enum class Kind { MouseDown, MouseUp, MouseMove, KeyDown, KeyUp, KeyboardGained, KeyboardLost, Close, Expose, Quit };
+    enum class Kind {
+        MouseDown,
+        MouseUp,
+        MouseMove,
+        KeyDown,
+        KeyUp,
+        KeyboardGained,
+        KeyboardLost,
+        Close,
+        Expose,
+        Quit
+    };
 
     Kind kind = Kind::Expose;
     // Window coordinates, for mouse events.
