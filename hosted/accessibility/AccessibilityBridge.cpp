@@ -302,23 +302,13 @@ void AccessibleWindowShown(AccessibleTree& tree, EventWait& wait)
     wait.WhenIdle(Connect, &bridge);
 }
 
-void AccessibleFocusMoved(int32_t, int32_t)
+void AccessibleWindowChanged()
 {
     Bridge& bridge = TheBridge();
     if (bridge.bus != nullptr) {
         Tell(bridge);
         Pump(bridge);
     }
-}
-
-void AccessibleWindowActivated(bool)
-{
-    AccessibleFocusMoved(-1, -1);
-}
-
-void AccessibleLooksChanged()
-{
-    AccessibleFocusMoved(-1, -1);
 }
 
 bool AccessibleKeyTaken(bool pressed, const KeyDetail& key)

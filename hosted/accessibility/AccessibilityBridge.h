@@ -17,12 +17,9 @@ class EventWait;
 // its one window; if not, the waits hear the bus until the session turns it on. The tree and the wait
 // must stay until AccessibleWindowHidden.
 void AccessibleWindowShown(AccessibleTree& tree, EventWait& wait);
-// The focus went from button `from` to button `to` (-1: none).
-void AccessibleFocusMoved(int32_t from, int32_t to);
-// The window got or lost the keyboard (the tree's Active says which).
-void AccessibleWindowActivated(bool active);
-// A button may have come to look pressed, or stopped.
-void AccessibleLooksChanged();
+// What a reader is told of may have changed (the focus, the keyboard, a press): each change is told
+// once.
+void AccessibleWindowChanged();
 // Offers a key pressed or let go to the screen readers that listen for keys, waiting a bounded time
 // for their answer; true when one kept it for itself and the program must not act on it.
 bool AccessibleKeyTaken(bool pressed, const KeyDetail& key);

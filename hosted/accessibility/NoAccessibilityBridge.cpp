@@ -4,9 +4,7 @@
 namespace kivo {
 
 void AccessibleWindowShown(AccessibleTree&, EventWait&) {}
-void AccessibleFocusMoved(int32_t, int32_t) {}
-void AccessibleWindowActivated(bool) {}
-void AccessibleLooksChanged() {}
+void AccessibleWindowChanged() {}
 bool AccessibleKeyTaken(bool, const KeyDetail&)
 {
     return false;

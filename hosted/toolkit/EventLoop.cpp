@@ -123,7 +123,7 @@ void EventLoop::SendMouse(unsigned int message, int32_t x, int32_t y, MouseButto
     if (e.pointer != nullptr) {
         window_.form().WndProc(message, e);
     }
-    TellLooksChanged();
+    TellWindowChanged();
 }
 
 void EventLoop::SendKey(unsigned int message, Key key, bool shift)
@@ -136,7 +136,7 @@ void EventLoop::SendKey(unsigned int message, Key key, bool shift)
     if (e.pointer != nullptr) {
         window_.form().WndProc(message, e);
     }
-    TellLooksChanged();
+    TellWindowChanged();
 }
 
 void EventLoop::SendKeyEvent(const DisplayEvent& event)
@@ -151,7 +151,7 @@ void EventLoop::SendActive(bool active)
 {
     if (window_.Active() != active) {
         window_.SetActive(active);
-        TellActive(active);
+        TellWindowChanged();
     }
 }
 

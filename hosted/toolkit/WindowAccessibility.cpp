@@ -19,17 +19,6 @@ AccessibleBox ToBox(Rect rect)
     return AccessibleBox{rect.x, rect.y, rect.width, rect.height};
 }
 
-int32_t IndexOf(Form& form, const Control* control)
-{
-    auto* children = form.Controls.pointer;
-    for (int32_t i = 0; control != nullptr && children != nullptr && i < children->count; ++i) {
-        if (children->items[i].pointer == control) {
-            return i;
-        }
-    }
-    return -1;
-}
-
 } // namespace
 
 WindowAccessibility::WindowAccessibility(FormWindow& window, EventWait& wait)
@@ -136,19 +125,9 @@ bool WindowAccessibility::Focus(int32_t index)
     return true;
 }
 
-void TellFocusMoved(FormWindow& window, const Control* from, const Control* to)
+void TellWindowChanged()
 {
-    AccessibleFocusMoved(IndexOf(window.form(), from), IndexOf(window.form(), to));
-}
-
-void TellActive(bool active)
-{
-    AccessibleWindowActivated(active);
-}
-
-void TellLooksChanged()
-{
-    AccessibleLooksChanged();
+    AccessibleWindowChanged();
 }
 
 bool TellKey(bool pressed, const KeyDetail& key)

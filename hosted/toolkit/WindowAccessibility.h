@@ -33,12 +33,8 @@ private:
     FormWindow& window_;
 };
 
-// Tells the bridge that the focus went from one child of the shown form to another (either null).
-void TellFocusMoved(FormWindow& window, const Control* from, const Control* to);
-// That the shown window got or lost the keyboard.
-void TellActive(bool active);
-// That a button may have come to look pressed or not.
-void TellLooksChanged();
+// Tells the bridge that the focus, the keyboard or a press of the shown window may have changed.
+void TellWindowChanged();
 // Offers a key to a screen reader; true when it kept it.
 bool TellKey(bool pressed, const KeyDetail& key);
 
