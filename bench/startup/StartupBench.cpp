@@ -100,7 +100,7 @@ void PrintInstructions(const std::string& launcher, const KivoRoot& none, const 
         std::printf("instructions: not counted (valgrind missing, or a start did not end silent)\n");
         return;
     }
-    std::printf("instructions (callgrind, user space): the start with no program %lld (target at most 2,500,000);\n"
+    std::printf("instructions (callgrind, user space): the start with no program %lld (target at most 1,300,000);\n"
                 "  per program between 1,000 and 100,000: %.0f (target at most 800)\n",
                 empty, static_cast<double>(large - small) / 99000.0);
 }

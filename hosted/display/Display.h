@@ -25,7 +25,8 @@ struct KeyDetail {
 };
 
 struct DisplayEvent {
-    // KeyboardGained and KeyboardLost: the window got or lost the keyboard.
+    // KeyboardGained and KeyboardLost: the window got or lost the keyboard. Rescale: the window system
+    // asks for another scale, which Scale() gives from then on.
     enum class Kind {
         MouseDown,
         MouseUp,
@@ -36,7 +37,8 @@ struct DisplayEvent {
         KeyboardLost,
         Close,
         Expose,
-        Quit
+        Quit,
+        Rescale
     };
 
     Kind kind = Kind::Expose;
@@ -70,6 +72,13 @@ public:
     // Hands the move of the window to the window system, from the left-button press still held; it
     // follows the pointer from there. Nothing where the window system cannot move it.
     virtual void BeginMove() {}
+    // Gives the window another size in device pixels, after the scale changed; it keeps the corner it
+    // stands in, or the place the user moved it to. Visible() tells the new size at once.
+    virtual void Resize(int32_t width, int32_t height)
+    {
+        (void)width;
+        (void)height;
+    }
     // Whether the window stands on the screen where it was asked to. False where the window system
     // places it and keeps the place to itself: screen positions of the window are then unknown.
     virtual bool KnowsPlace() const { return true; }

@@ -22,21 +22,18 @@ struct DisplayOpening {
     std::string notice;
 };
 
+// Opens a display; `named` is its variable's value, null when unset. `mayGiveWay`: a later row's
+// variable is set, so the display may give way to it instead of making do. The display waits through
+// `wait`, which outlives it.
+using DisplayOpener = DisplayOpening (*)(const char* named, bool mayGiveWay, EventWait& wait);
+
 struct DisplayRow {
     // What KIVO_DISPLAY calls it.
     const char* name;
     // The environment variable that names a server of this kind (DISPLAY for X11); null for a display
     // that is used only when asked for.
     const char* environment;
-    // Opens it; `named` is the variable's value, null when unset. `mayGiveWay`: a later row's variable
-    // is set, so the display may give way to it instead of making do. The display waits through `wait`,
-    // which outlives it.
-    DisplayOpening (*open)(const char* named, bool mayGiveWay, EventWait& wait);
+    DisplayOpener open;
 };
-
-// The rows of the displays; CMake puts a row in the toolkit's table only where its display is built.
-extern const DisplayRow kWaylandDisplayRow;
-extern const DisplayRow kX11DisplayRow;
-extern const DisplayRow kHeadlessDisplayRow;
 
 } // namespace kivo

@@ -1,12 +1,10 @@
-// The headless display's row in the toolkit's choice: used only when KIVO_DISPLAY=headless asks for it.
+// How the display choice opens the headless display, which only KIVO_DISPLAY=headless asks for.
 #include "hosted/display/DisplayRow.h"
 #include "hosted/headless/HeadlessDisplay.h"
 
 namespace kivo {
 
-namespace {
-
-DisplayOpening OpenAsked(const char*, bool, EventWait& wait)
+DisplayOpening OpenHeadlessRow(const char*, bool, EventWait& wait)
 {
     DisplayOpening opening;
     opening.display = OpenHeadlessDisplay(wait);
@@ -15,9 +13,5 @@ DisplayOpening OpenAsked(const char*, bool, EventWait& wait)
     }
     return opening;
 }
-
-} // namespace
-
-const DisplayRow kHeadlessDisplayRow{"headless", nullptr, OpenAsked};
 
 } // namespace kivo

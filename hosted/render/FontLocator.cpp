@@ -129,12 +129,17 @@ FontHandle OpenFirstFont(const FontSearch& search, int32_t pixelHeight)
     if (IsReadableFile(search.named)) {
         fprintf(stderr, "kivo: the font \"%s\" is no font that can be used; the usual fonts serve\n", search.named);
     }
+    bool usualThere = false;
     for (int32_t i = 0; i < search.placeCount; ++i) {
         if (Font* font = OpenFile(search.places[i], pixelHeight)) {
             return FontHandle(font);
         }
+        usualThere = usualThere || IsReadableFile(search.places[i]);
     }
-    return FontHandle(search.askFontconfig ? AskFontconfig(pixelHeight) : nullptr);
+    // Fontconfig is for a machine without the usual fonts. Where one is there but cannot be opened
+    // (memory ran out, most likely), fontconfig would name the same file, and it crashes itself when
+    // memory runs out while it reads its configuration.
+    return FontHandle(search.askFontconfig && !usualThere ? AskFontconfig(pixelHeight) : nullptr);
 }
 
 FontHandle OpenFirstFontOrSay(const FontSearch& search, int32_t pixelHeight)

@@ -44,9 +44,8 @@ int32_t ScaleSetting()
     return scale;
 }
 
-int32_t ScaleFor(int32_t displayScale)
+int32_t ScaleFor(int32_t displayScale, int32_t setting)
 {
-    int32_t setting = ScaleSetting();
     return setting != 0 ? setting : std::clamp(displayScale, kSmallestScale, kLargestScale);
 }
 

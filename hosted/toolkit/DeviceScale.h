@@ -14,9 +14,9 @@ constexpr int32_t kLargestScale = 4;
 // standard error and counts as unset.
 int32_t ScaleSetting();
 
-// The scale in force on a display that asks for `displayScale`: KIVO_SCALE when set, else the
-// display's, held within 1..4.
-int32_t ScaleFor(int32_t displayScale);
+// The scale in force on a display that asks for `displayScale`, `setting` being what ScaleSetting
+// gave: the setting when there is one, else the display's, held within 1..4.
+int32_t ScaleFor(int32_t displayScale, int32_t setting);
 
 // The device pixels of `rect`, held within the 32-bit range.
 Rect ToDevice(Rect rect, int32_t scale);

@@ -4,14 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hosted/toolkit/DisplayModules.h"
-
 namespace kivo {
 
 namespace {
-
-// KIVO_DISPLAY_ROWS is the build's list of rows, in the order the environment is asked about them.
-const DisplayRow* const kBuiltDisplays[] = {KIVO_DISPLAY_ROWS};
 
 bool IsSet(const char* value)
 {
@@ -139,8 +134,7 @@ DisplayChoice ChooseDisplay(
 
 DisplayChoice OpenDisplay(EventWait& wait)
 {
-    int count = static_cast<int>(sizeof kBuiltDisplays / sizeof kBuiltDisplays[0]);
-    return ChooseDisplay(kBuiltDisplays, count, FromEnvironment, wait);
+    return ChooseDisplay(kBuiltDisplayRows, kBuiltDisplayRowCount, FromEnvironment, wait);
 }
 
 } // namespace kivo

@@ -24,6 +24,11 @@ struct DisplayChoice {
 DisplayChoice ChooseDisplay(
     const DisplayRow* const* rows, int count, const char* (*lookup)(const char*), EventWait& wait);
 
+// The build's rows, in the order the environment is asked about them: the build makes their table
+// (DisplayRows.cpp in the build tree) from its kivo_add_display calls.
+extern const DisplayRow* const kBuiltDisplayRows[];
+extern const int kBuiltDisplayRowCount;
+
 // ChooseDisplay over the build's rows and the process's environment.
 DisplayChoice OpenDisplay(EventWait& wait);
 

@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <string>
 
-
 // Each program that shows windows says where its modules lie from its own folder (the build makes
 // the definition); a program without it finds none.
 extern "C" [[gnu::weak]] const char kivo_display_modules_from_program[];
@@ -36,8 +35,13 @@ std::string ProgramFolder()
     return folder.substr(0, folder.rfind('/') + 1);
 }
 
-// The module stays loaded: the display it opens, and its windows, live until the program ends.
-DisplayOpening OpenModule(const char* file, const char* named, bool mayGiveWay, EventWait& wait)
+} // namespace
+
+// The module stays loaded: the display it opens, and its windows, live until the program ends. What it
+// uses of the platform it takes from the program. It is bound lazily: binding it whole would bind its
+// window system's libraries whole too, which made an X11 start cost 40% more; the build's module
+// test binds every module whole instead.
+DisplayOpening OpenDisplayModule(const char* file, const char* named, bool mayGiveWay, EventWait& wait)
 {
     DisplayOpening opening;
     std::string folder = ProgramFolder();
@@ -52,28 +56,13 @@ DisplayOpening OpenModule(const char* file, const char* named, bool mayGiveWay, 
         opening.reason = why != nullptr ? why : path + " cannot be loaded";
         return opening;
     }
-    const auto* row = static_cast<const DisplayRow* const*>(dlsym(module, "kivo_display_row"));
-    if (row == nullptr || *row == nullptr) {
+    const auto* open = static_cast<const DisplayOpener*>(dlsym(module, "kivo_display_open"));
+    if (open == nullptr || *open == nullptr) {
         opening.reason = path + " holds no display";
         return opening;
     }
     // The display waits through the program's one wait, where the accessibility bus is watched too.
-    return (*row)->open(named, mayGiveWay, wait);
+    return (*open)(named, mayGiveWay, wait);
 }
-
-DisplayOpening OpenWaylandModule(const char* named, bool mayGiveWay, EventWait& wait)
-{
-    return OpenModule("kivo-wayland.so", named, mayGiveWay, wait);
-}
-
-DisplayOpening OpenX11Module(const char* named, bool mayGiveWay, EventWait& wait)
-{
-    return OpenModule("kivo-x11.so", named, mayGiveWay, wait);
-}
-
-} // namespace
-
-const DisplayRow kWaylandModuleRow{"wayland", "WAYLAND_DISPLAY", OpenWaylandModule};
-const DisplayRow kX11ModuleRow{"x11", "DISPLAY", OpenX11Module};
 
 } // namespace kivo

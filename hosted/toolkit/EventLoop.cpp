@@ -114,6 +114,13 @@ void EventLoop::Deliver(const DisplayEvent& event)
     case Kind::Quit:
         stopped_ = true;
         break;
+    case Kind::Rescale: {
+        ToolkitSession* session = Session();
+        if (session != nullptr) {
+            window_.Rescale(session->FollowDisplayScale());
+        }
+        break;
+    }
     }
 }
 

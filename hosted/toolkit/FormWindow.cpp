@@ -63,17 +63,38 @@ bool FormWindow::Show()
     }
     screenX_ = form_.x;
     screenY_ = form_.y;
+    TakeVisibleArea();
+    closed_ = false;
+    if (FocusedControl(*this) == nullptr) {
+        MoveFocus(*this, FocusMove::First);
+    }
+    return true;
+}
+
+void FormWindow::TakeVisibleArea()
+{
     // Pixels for what can be seen only: a form taller than the screen costs no more than the screen.
     // When even that cannot be had, the window shows without being drawn.
     Rect visible = window_->Visible();
     canvas_.Reset(visible);
     visible_ = ToToolkit(visible, scale_);
-    closed_ = false;
+    dirty_ = Rect{};
+    lost_ = Rect{};
     InvalidateAll();
-    if (FocusedControl(*this) == nullptr) {
-        MoveFocus(*this, FocusMove::First);
+}
+
+void FormWindow::Rescale(int32_t scale)
+{
+    if (scale == scale_) {
+        return;
     }
-    return true;
+    scale_ = scale;
+    if (window_ == nullptr) {
+        return;
+    }
+    Rect device = ToDevice(Rect{form_.x, form_.y, form_.width, form_.height}, scale_);
+    window_->Resize(device.width, device.height);
+    TakeVisibleArea();
 }
 
 void FormWindow::Hide()

@@ -50,6 +50,9 @@ public:
     Form& form() { return form_; }
     Display& display() { return display_; }
     int32_t Scale() const { return scale_; }
+    // Shows the window at `scale` from now on: its display window takes the size of the form at that
+    // scale, and everything is drawn again.
+    void Rescale(int32_t scale);
 
     // Opens the display window at the form's bounds; false when the display cannot make it.
     bool Show();
@@ -100,6 +103,9 @@ public:
     void Forget(const Control& control);
 
 private:
+    // The canvas and the visible area for the display window as it is now, all to be drawn.
+    void TakeVisibleArea();
+
     Form& form_;
     Display& display_;
     int32_t scale_;

@@ -43,7 +43,8 @@ Display& ToolkitSession::DisplayOrExit()
         fprintf(stderr, "%s\n", choice.notice.c_str());
     }
     display_ = std::move(choice.display);
-    scale_ = ScaleFor(display_->Scale());
+    scaleSetting_ = ScaleSetting();
+    scale_ = ScaleFor(display_->Scale(), scaleSetting_);
     // A program started from an unseen launcher must not wait unseen for input that never comes:
     // it inherits an empty script, shows one frame and ends.
     if (!display_->Seen()) {
@@ -55,6 +56,14 @@ Display& ToolkitSession::DisplayOrExit()
 int32_t ToolkitSession::Scale()
 {
     DisplayOrExit();
+    return scale_;
+}
+
+int32_t ToolkitSession::FollowDisplayScale()
+{
+    if (display_ != nullptr) {
+        scale_ = ScaleFor(display_->Scale(), scaleSetting_);
+    }
     return scale_;
 }
 

@@ -27,6 +27,8 @@ public:
     Display& DisplayOrExit();
     // Device pixels a side of one toolkit pixel on the display; opens it when it is not open yet.
     int32_t Scale();
+    // The scale once more, after the display asked for another; KIVO_SCALE still wins over it.
+    int32_t FollowDisplayScale();
     // The face for windows of that scale; null when none can be had, and text is then not drawn.
     const Font* PaintFont(int32_t scale);
 
@@ -36,6 +38,8 @@ private:
     EventWait wait_;
     std::unique_ptr<Display> display_;
     int32_t scale_ = 1;
+    // KIVO_SCALE, read once; 0 when unset.
+    int32_t scaleSetting_ = 0;
     FontHandle font_;
     // The scale font_ was opened for; 0 before the first try.
     int32_t fontScale_ = 0;

@@ -23,14 +23,33 @@ struct X11Atoms {
     Atom netWmMoveResize = 0;
 };
 
+// What the scale follows besides the resources: the XSETTINGS manager of the screen, where one runs.
+struct X11SettingsWatch {
+    Atom selection = 0;
+    Atom settings = 0;
+    Atom manager = 0;
+    // The manager's window; 0 while none runs.
+    ::Window owner = 0;
+    // Looked for once, after the first frame, so that the start does not wait for it.
+    bool lookedFor = false;
+    // The scale the resources' Xft.dpi asks for, and the manager's Xft/DPI (0 without it), which
+    // goes first.
+    int32_t resourceScale = 1;
+    int32_t settingsScale = 0;
+};
+
 struct X11Connection {
     ::Display* display = nullptr;
     int screen = 0;
     ::Window root = 0;
     // The toolkit's screen in root window coordinates: the primary monitor.
     Rect monitor;
+    // Every monitor, which a window the user moved is kept wholly on; `monitor` alone where the server
+    // lists none.
+    std::vector<Rect> monitors;
     // Device pixels a side of one toolkit pixel that the server's users ask for.
     int32_t scale = 1;
+    X11SettingsWatch settings;
     Visual* visual = nullptr;
     int depth = 0;
     // Made only when the visual is not the screen's default one; 0 otherwise.

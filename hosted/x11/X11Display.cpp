@@ -13,7 +13,7 @@
 #include "hosted/x11/X11Connection.h"
 #include "hosted/x11/X11Events.h"
 #include "hosted/x11/X11Monitors.h"
-#include "hosted/x11/X11Scale.h"
+#include "hosted/x11/X11Settings.h"
 #include "hosted/x11/X11Screenshot.h"
 #include "hosted/x11/X11ServerProbe.h"
 #include "hosted/x11/X11Window.h"
@@ -32,6 +32,26 @@ int ReportProtocolError(::Display* display, XErrorEvent* error)
     XGetErrorText(display, error->error_code, text, sizeof text);
     std::fprintf(stderr, "kivo: the X server refused request %d.%d: %s\n", error->request_code, error->minor_code, text);
     return 0;
+}
+
+// Xlib writes the server's reason for a refusal on standard error, and a blank line after it; the
+// caller says it in a line of its own, so nothing of Xlib's may come before.
+::Display* OpenQuietly(const char* displayName)
+{
+    int kept = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+    int nowhere = kept >= 0 ? open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
+    if (nowhere < 0) {
+        if (kept >= 0) {
+            close(kept);
+        }
+        return XOpenDisplay(displayName);
+    }
+    dup2(nowhere, STDERR_FILENO);
+    close(nowhere);
+    ::Display* display = XOpenDisplay(displayName);
+    dup2(kept, STDERR_FILENO);
+    close(kept);
+    return display;
 }
 
 // Without its connection the program can show nothing and hear nothing, so it ends.
@@ -85,6 +105,11 @@ bool X11Display::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
         if (wait_.TakeStop(event)) {
             return true;
         }
+        if (!connection_.settings.lookedFor && FindSettingsManager(connection_)) {
+            event = DisplayEvent{};
+            event.kind = DisplayEvent::Kind::Rescale;
+            return true;
+        }
         // XPending also sends what is buffered, so the server has every request before the wait.
         while (XPending(connection_.display) > 0) {
             XEvent xevent;
@@ -122,7 +147,7 @@ bool X11Display::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
 std::unique_ptr<Display> OpenX11Display(const char* displayName, std::string& reason, EventWait& wait)
 {
     X11Connection connection;
-    connection.display = XOpenDisplay(displayName);
+    connection.display = OpenQuietly(displayName);
     if (connection.display == nullptr) {
         // Xlib tells the two apart only by what it may have written on standard error.
         reason = XServerListens(displayName, wait) ? "an X server answers there but refuses the connection (see XAUTHORITY)"
@@ -142,7 +167,7 @@ std::unique_ptr<Display> OpenX11Display(const char* displayName, std::string& re
     // Two round trips in all: RandR's presence comes back with the atoms, then its version, its
     // monitors and the watch for their changes together.
     AskForRandr(connection.display);
-    connection.scale = ResourceScale(connection.display);
+    WatchScaleSettings(connection);
     if (!ChooseVisual(connection)) {
         reason = "the server offers no TrueColor visual";
         XCloseDisplay(connection.display);
@@ -157,6 +182,7 @@ std::unique_ptr<Display> OpenX11Display(const char* displayName, std::string& re
     std::vector<Monitor> monitors;
     StartRandr(connection, monitors);
     connection.monitor = MonitorAmong(connection.display, connection.screen, monitors);
+    KeepMonitors(connection, monitors);
     std::unique_ptr<Display> display(new (std::nothrow) X11Display(connection, wait));
     if (display == nullptr) {
         reason = "out of memory";

@@ -9,6 +9,7 @@
 
 #include "hosted/display/EventWait.h"
 #include "hosted/x11/X11Monitors.h"
+#include "hosted/x11/X11Settings.h"
 #include "hosted/x11/X11Window.h"
 
 namespace kivo {
@@ -178,7 +179,15 @@ bool TranslateEvent(X11Connection& connection, XEvent& xevent, DisplayEvent& eve
     if (TakeRandrChange(connection.randrEventBase, xevent)) {
         connection.monitorsChanged = true;
         connection.monitorsChangedMs = MonotonicMs();
+        for (X11Window* each : connection.windows) {
+            each->ForgetManagerMove();
+        }
         return false;
+    }
+    bool rescaled = false;
+    if (TakeSettingsChange(connection, xevent, rescaled)) {
+        event.kind = DisplayEvent::Kind::Rescale;
+        return rescaled;
     }
     if (window == nullptr) {
         return false;
@@ -188,12 +197,16 @@ bool TranslateEvent(X11Connection& connection, XEvent& xevent, DisplayEvent& eve
     case KeyRelease:
         return TranslateKey(xevent.xkey, event);
     case ButtonPress:
+        if (window->TakeOwnMove(xevent)) {
+            return false;
+        }
         window->NotePress(xevent.xbutton);
         return TranslateButton(xevent.xbutton, event);
     case ButtonRelease:
-        return TranslateButton(xevent.xbutton, event);
+        return !window->TakeOwnMove(xevent) && TranslateButton(xevent.xbutton, event);
     case MotionNotify:
-        return TranslateMotion(connection.display, xevent, event);
+        // The last motion queued moves a window that follows the pointer itself.
+        return TranslateMotion(connection.display, xevent, event) && !window->TakeOwnMove(xevent);
     case LeaveNotify:
         return TranslateLeave(xevent.xcrossing, event);
     case FocusIn:

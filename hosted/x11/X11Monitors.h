@@ -37,5 +37,13 @@ bool FirstXineramaScreen(::Display* display, Rect& screen);
 Rect MonitorAmong(::Display* display, int screen, const std::vector<Monitor>& monitors);
 // The same, with RandR's monitors as they are now.
 Rect ChooseMonitor(const X11Connection& connection);
+// Sets the connection's monitor and monitors again, from RandR's monitors as they are now.
+void ReadMonitorsAgain(X11Connection& connection);
+// Keeps the bounds of `monitors` in the connection; its monitor alone when there are none.
+void KeepMonitors(X11Connection& connection, const std::vector<Monitor>& monitors);
+
+// Where `frame` goes to stand wholly on a monitor: on the one of `monitors` it overlaps most, else on
+// `primary`; against that monitor's top and right edges when it is larger.
+Rect KeepOnAMonitor(Rect frame, const std::vector<Rect>& monitors, Rect primary);
 
 } // namespace kivo

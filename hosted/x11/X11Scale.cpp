@@ -33,7 +33,20 @@ int32_t ScaleForDpi(const char* dpi)
 int32_t ResourceScale(::Display* display)
 {
     // Xlib read the RESOURCE_MANAGER property while connecting; no round trip is needed here.
-    const char* resources = XResourceManagerString(display);
+    return ScaleFromResources(XResourceManagerString(display));
+}
+
+int32_t ScaleForSettingsDpi(int32_t dpi1024)
+{
+    if (dpi1024 <= 0) {
+        return 0;
+    }
+    double dpi = std::fmin(dpi1024 / 1024.0, kLargestDpi);
+    return std::max<int32_t>(1, static_cast<int32_t>(std::lround(dpi / kPlainDpi)));
+}
+
+int32_t ScaleFromResources(const char* resources)
+{
     if (resources == nullptr) {
         return 1;
     }

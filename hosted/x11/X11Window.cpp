@@ -15,11 +15,6 @@ namespace {
 constexpr int32_t kLargestExtent = 32767;
 constexpr int32_t kSmallestPosition = -32768;
 
-int32_t ClampPosition(int64_t value)
-{
-    return static_cast<int32_t>(std::clamp<int64_t>(value, kSmallestPosition, kLargestExtent));
-}
-
 // A window larger than the screen would only cost memory for what cannot be seen.
 int32_t ClampExtent(int32_t value, int32_t screenExtent)
 {
@@ -39,6 +34,11 @@ Rect ScreenOf(const X11Connection& connection)
 }
 
 } // namespace
+
+int32_t ClampPosition(int64_t value)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(value, kSmallestPosition, kLargestExtent));
+}
 
 std::unique_ptr<X11Window> X11Window::Create(X11Connection& connection, const WindowSpec& request)
 {
@@ -89,7 +89,7 @@ std::unique_ptr<X11Window> X11Window::Create(X11Connection& connection, const Wi
 X11Window::X11Window(X11Connection& connection, ::Window window, GC gc, Rect placement)
     : connection_(connection), window_(window), gc_(gc), placement_(placement), wanted_(placement),
       rightGap_(ClampPosition(int64_t{connection.monitor.x} + connection.monitor.width - placement.x - placement.width)),
-      top_(ClampPosition(int64_t{placement.y} - connection.monitor.y))
+      top_(ClampPosition(int64_t{placement.y} - connection.monitor.y)), scale_(connection.scale)
 {
 }
 
@@ -182,9 +182,24 @@ void X11Window::Configure(const XConfigureEvent& event)
     }
     placement_.width = event.width;
     placement_.height = event.height;
-    // The synthetic notice tells that the manager has placed its frame.
-    if (reparented_ && event.send_event && !framePlaced_) {
+    // The synthetic notice tells that the manager has placed its frame; after a resize twm sends none,
+    // and the window's own notice of its new size comes once the frame has its new place.
+    bool resized = resizeAsked_ && !event.send_event && event.width == wanted_.width && event.height == wanted_.height;
+    if (resized) {
+        resizeAsked_ = false;
+    }
+    if (reparented_ && (event.send_event || resized) && !framePlaced_) {
         PlaceFrame();
+    }
+    if (ownMoving_ && ownAsked_ && (!reparented_ || event.send_event)) {
+        LearnOwnShift(event);
+    }
+    // Each step of a move the manager makes for the user is where the user leaves the window so far.
+    if (managerMoving_ && (!reparented_ || event.send_event)) {
+        Rect frame{event.x - frameLeft_, event.y - frameTop_, frameWidth_, frameHeight_};
+        if (frameKnown_ || LearnFrame(frame)) {
+            KeepUserPlace(frame);
+        }
     }
 }
 
@@ -192,37 +207,13 @@ void X11Window::PlaceFrame()
 {
     // Once only, on the manager's first word: a place the user gives the window later stays.
     framePlaced_ = true;
-    ::Display* display = connection_.display;
-    ::Window frame = window_;
-    for (;;) {
-        ::Window root = 0;
-        ::Window parent = 0;
-        ::Window* children = nullptr;
-        unsigned count = 0;
-        if (XQueryTree(display, frame, &root, &parent, &children, &count) == 0) {
-            return;
-        }
-        if (children != nullptr) {
-            XFree(children);
-        }
-        if (parent == root || parent == 0) {
-            break;
-        }
-        frame = parent;
-    }
-    ::Window root = 0;
-    int frameX = 0;
-    int frameY = 0;
-    unsigned frameWidth = 0;
-    unsigned frameHeight = 0;
-    unsigned border = 0;
-    unsigned depth = 0;
-    if (XGetGeometry(display, frame, &root, &frameX, &frameY, &frameWidth, &frameHeight, &border, &depth) == 0) {
+    Rect frame;
+    if (!OuterBox(frame)) {
         return;
     }
-    int64_t right = int64_t{frameX} + frameWidth + 2 * int64_t{border};
-    int64_t dx = right - (int64_t{wanted_.x} + wanted_.width);
-    int64_t dy = int64_t{frameY} - wanted_.y;
+    ::Display* display = connection_.display;
+    int64_t dx = int64_t{frame.x} + frame.width - (int64_t{wanted_.x} + wanted_.width);
+    int64_t dy = int64_t{frame.y} - wanted_.y;
     if (dx == 0 && dy == 0) {
         return;
     }
@@ -238,59 +229,74 @@ void X11Window::PlaceFrame()
     XFlush(display);
 }
 
-void X11Window::FollowMonitor()
+void X11Window::WantPlaceOnMonitor()
 {
     const Rect& monitor = connection_.monitor;
     wanted_.x = ClampPosition(int64_t{monitor.x} + monitor.width - rightGap_ - wanted_.width);
     wanted_.y = ClampPosition(int64_t{monitor.y} + top_);
+    if (userPlaced_) {
+        int32_t width = frameKnown_ ? frameWidth_ : wanted_.width;
+        int32_t height = frameKnown_ ? frameHeight_ : wanted_.height;
+        Rect frame{ClampPosition(int64_t{wanted_.x} + wanted_.width - width), wanted_.y, width, height};
+        Rect kept = KeepOnAMonitor(frame, connection_.monitors, monitor);
+        wanted_.x = ClampPosition(int64_t{kept.x} + kept.width - wanted_.width);
+        wanted_.y = kept.y;
+    }
     // The manager's word on this move brings the frame's correction again, where it needs one.
+    managerMoving_ = false;
     framePlaced_ = false;
     moveAsked_ = true;
+}
+
+void X11Window::FollowMonitor()
+{
+    WantPlaceOnMonitor();
     XMoveWindow(connection_.display, window_, wanted_.x, wanted_.y);
+    XFlush(connection_.display);
+}
+
+void X11Window::Resize(int32_t width, int32_t height)
+{
+    Rect screen = ScreenOf(connection_);
+    width = ClampExtent(width, screen.width);
+    height = ClampExtent(height, screen.height);
+    // The program's own distance from the corner was asked for at the old scale; the user's is where
+    // the user put the window, which stays.
+    if (!userPlaced_ && scale_ > 0 && scale_ != connection_.scale) {
+        rightGap_ = ClampPosition(int64_t{rightGap_} * connection_.scale / scale_);
+        top_ = ClampPosition(int64_t{top_} * connection_.scale / scale_);
+    }
+    scale_ = connection_.scale;
+    // The frame tells where the window will stand in it, which the canvas is cut to.
+    Rect frame;
+    if (reparented_ && !frameKnown_) {
+        LearnFrame(frame);
+    }
+    if (frameKnown_) {
+        frameWidth_ += width - wanted_.width;
+        frameHeight_ += height - wanted_.height;
+    }
+    wanted_.width = width;
+    wanted_.height = height;
+    resizeAsked_ = true;
+    WantPlaceOnMonitor();
+    // A manager holds the window to the one size its hints allow.
+    SetPlacementHints(connection_, window_, wanted_);
+    XMoveResizeWindow(connection_.display, window_, wanted_.x, wanted_.y, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    // Where the window stands once the frame's top-right corner is where wanted_'s is.
+    int32_t rightBorder = frameKnown_ ? frameWidth_ - frameLeft_ - width : 0;
+    placement_ = Rect{ClampPosition(int64_t{wanted_.x} + wanted_.width - rightBorder - width),
+                      ClampPosition(int64_t{wanted_.y} + (frameKnown_ ? frameTop_ : 0)), width, height};
     XFlush(connection_.display);
 }
 
 void FollowMonitors(X11Connection& connection)
 {
     connection.monitorsChanged = false;
-    connection.monitor = ChooseMonitor(connection);
+    ReadMonitorsAgain(connection);
     for (X11Window* window : connection.windows) {
         window->FollowMonitor();
     }
-}
-
-void X11Window::NotePress(const XButtonEvent& event)
-{
-    if (event.button == Button1) {
-        pressX_ = event.x_root;
-        pressY_ = event.y_root;
-    }
-}
-
-void X11Window::BeginMove()
-{
-    if (!ManagerSupports(connection_, connection_.atoms.netWmMoveResize)) {
-        return;
-    }
-    // A manager that took the first place as asked says nothing until this move ends: its word then
-    // is the user's place, not one to correct.
-    framePlaced_ = true;
-    // The press's own grab would keep the pointer from the manager; whatever its time, it goes.
-    XUngrabPointer(connection_.display, CurrentTime);
-    constexpr long kMove = 8;
-    constexpr long kFromApplication = 1;
-    XEvent message{};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = window_;
-    message.xclient.message_type = connection_.atoms.netWmMoveResize;
-    message.xclient.format = 32;
-    message.xclient.data.l[0] = pressX_;
-    message.xclient.data.l[1] = pressY_;
-    message.xclient.data.l[2] = kMove;
-    message.xclient.data.l[3] = Button1;
-    message.xclient.data.l[4] = kFromApplication;
-    XSendEvent(connection_.display, connection_.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
-    XFlush(connection_.display);
 }
 
 void X11Window::Reparent(const XReparentEvent& event)

@@ -72,7 +72,9 @@ void SetIdentity(const X11Connection& connection, ::Window window)
     }
 }
 
-void SetPlacement(const X11Connection& connection, ::Window window, Rect placement)
+} // namespace
+
+void SetPlacementHints(const X11Connection& connection, ::Window window, Rect placement)
 {
     XSizeHints sizeHints{};
     // USPosition as well as PPosition: the place is the program's own choice, not a default. The
@@ -87,7 +89,12 @@ void SetPlacement(const X11Connection& connection, ::Window window, Rect placeme
     sizeHints.min_width = sizeHints.max_width = placement.width;
     sizeHints.min_height = sizeHints.max_height = placement.height;
     XSetWMNormalHints(connection.display, window, &sizeHints);
+}
 
+namespace {
+
+void SetInput(const X11Connection& connection, ::Window window)
+{
     XWMHints wmHints{};
     wmHints.flags = InputHint | StateHint;
     wmHints.input = True;
@@ -120,7 +127,8 @@ void SetWindowProperties(const X11Connection& connection, ::Window window, const
 {
     SetTitle(connection, window, request.title);
     SetIdentity(connection, window);
-    SetPlacement(connection, window, placement);
+    SetPlacementHints(connection, window, placement);
+    SetInput(connection, window);
     SetBehaviour(connection, window, request.opacity);
 }
 

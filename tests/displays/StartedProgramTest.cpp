@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/OpenDescriptors.h"
 #ifdef KIVO_TEST_X11
 #include "tests/x11/LauncherFixture.h"
 #endif
@@ -82,6 +83,8 @@ TYPED_TEST(StartedProgramTest, InheritsNoDescriptorAndNoBlockedSignal)
     this->StartAndPressTheFirstButton(launcher);
     ASSERT_TRUE(WaitForFile(probe + ".probe", 5000)) << launcher->Errors();
     EXPECT_EQ(ReadFile(probe + ".probe"), "fds: 0 1 2\nSigBlk:\t0000000000000000\n");
+    // The display's waits and the program's take the stop signals from one descriptor.
+    EXPECT_EQ(SignalDescriptors(launcher->pid()), 1);
 }
 
 } // namespace

@@ -158,12 +158,16 @@ TEST(FontSearchTest, FontconfigIsTheLastResort)
         search.placeCount = 1;
         FontHandle font = OpenFirstFont(search, 14);
         printf("%s", font != nullptr && WidthOf(*font, "Kivo") > 0 ? "found" : "none");
+        // A usual font that is there but cannot be opened is not looked for through fontconfig.
+        std::string notAFont = temp.WriteFile("junk.ttf", "not a font at all");
+        places[0] = notAFont.c_str();
+        printf(" %s", OpenFirstFont(search, 14) != nullptr ? "found" : "none");
     });
     if (outcome.output == "no fontconfig") {
         GTEST_SKIP() << "fontconfig is not installed";
     }
     EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
-    EXPECT_EQ(outcome.output, "found");
+    EXPECT_EQ(outcome.output, "found none");
 }
 
 // With no face at all, text is not drawn: that is said once, however often a size is asked for.

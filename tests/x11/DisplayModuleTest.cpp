@@ -1,5 +1,6 @@
 // A program loads the libraries of the display it is shown on and of no other, from the modules that
-// lie beside the root; one moved away from them says which it misses.
+// lie beside the root, and its module waits with the program's one stop signal descriptor; one moved
+// away from its modules says which it misses.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Clock.h"
+#include "tests/support/OpenDescriptors.h"
 #include "tests/support/TempDir.h"
 #include "tests/x11/LauncherFixture.h"
 
@@ -61,6 +63,11 @@ TEST_F(DisplayModuleTest, OnlyTheChosenDisplaysLibrariesAreLoaded)
     std::unique_ptr<ChildProcess> shown;
     ASSERT_NE(StartLauncher(shown), 0u);
     EXPECT_EQ(WindowSystemObjects(shown->pid()), (std::set<std::string>{"kivo-x11.so", "libX11.so"}));
+    long long asleep = NowMs() + 5000;
+    while (!WaitsForEvents(shown->pid()) && NowMs() < asleep) {
+        usleep(10000);
+    }
+    EXPECT_EQ(SignalDescriptors(shown->pid()), 1);
     // One copy at a time: the guard would stop the next.
     shown.reset();
 
@@ -74,6 +81,7 @@ TEST_F(DisplayModuleTest, OnlyTheChosenDisplaysLibrariesAreLoaded)
     }
     ASSERT_TRUE(WaitsForEvents(unseen.pid())) << unseen.Errors();
     EXPECT_EQ(WindowSystemObjects(unseen.pid()), std::set<std::string>{});
+    EXPECT_EQ(SignalDescriptors(unseen.pid()), 1);
 }
 
 TEST_F(DisplayModuleTest, AProgramAwayFromItsModulesSaysWhichItMisses)

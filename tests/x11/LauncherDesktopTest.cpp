@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Clock.h"
 #include "tests/support/KivoRoot.h"
 #include "tests/x11/LauncherFixture.h"
 
@@ -34,13 +35,7 @@ protected:
         ASSERT_TRUE(StartXvfb("2048x1536x24"));
     }
 
-    // Loads `resources` into the server's resource database, as a desktop's settings do.
-    void LoadResources(const std::string& resources)
-    {
-        std::string file = root_.dir().WriteFile("resources", resources);
-        ChildOutcome outcome = RunProgram({XServer::FindOnPath("xrdb"), "-nocpp", "-load", file}, {"DISPLAY=" + server_.Name()});
-        ASSERT_EQ(outcome.exitStatus, 0) << outcome.errors;
-    }
+    void LoadResources(const std::string& resources) { ASSERT_TRUE(Xrdb("-load", resources)); }
 };
 
 TEST_F(LauncherScaleTest, TheWindowGrowsByTheScaleAndAClickAtTheScaledPlaceHitsItsButton)
@@ -98,6 +93,130 @@ TEST_F(LauncherScaleTest, TheWindowGrowsByTheScaleAndAClickAtTheScaledPlaceHitsI
             EXPECT_EQ(ReadFile(dump), kDump);
         }
         ASSERT_TRUE(client_->WaitForNoWindow(kTitle, 5000));
+    }
+}
+
+TEST_F(LauncherScaleTest, TheWindowFollowsTheDpiWhileItRunsAndStaysInItsCorner)
+{
+    if (XServer::FindOnPath("xrdb").empty()) {
+        GTEST_SKIP() << "xrdb not found: skipped";
+    }
+    AddProgram("A.EX2");
+    AddProgram("B.ELF");
+    AddProgram("C.EXE");
+    LoadResources("");
+    std::unique_ptr<ChildProcess> launcher;
+    unsigned long window = StartLauncher(launcher);
+    ASSERT_NE(window, 0u);
+    auto scaledTo = [&](int scale) {
+        WaitUntil([&] { return client_->Box(window).width == scale * OuterWidth(); });
+        return client_->Box(window);
+    };
+    struct Step {
+        const char* what;
+        // Resources merged in, or a manager's Xft/DPI in 1024ths (-1: the manager goes).
+        const char* resources;
+        int settingsDpi;
+        int scale;
+    };
+    const Step steps[] = {
+        {"Xft.dpi 192 merged", "Xft.dpi: 192\n", 0, 2},
+        {"back to 96", "Xft.dpi: 96\n", 0, 1},
+        // A settings manager's word goes before the resources'.
+        {"a settings manager at 192", nullptr, 192 * 1024, 2},
+        {"its setting at 96", nullptr, 96 * 1024, 1},
+        {"its setting at 288", nullptr, 288 * 1024, 3},
+        {"the manager gone: the resources again", nullptr, -1, 1},
+    };
+    ASSERT_TRUE(client_->CanFakeInput());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.resources != nullptr) {
+            ASSERT_TRUE(Xrdb("-merge", step.resources));
+        } else if (step.settingsDpi < 0) {
+            client_->StopServingSettings();
+        } else {
+            client_->ServeDpiSetting(step.settingsDpi);
+        }
+        WindowBox box = scaledTo(step.scale);
+        EXPECT_EQ(box.width, step.scale * OuterWidth());
+        EXPECT_EQ(box.height, step.scale * OuterHeight(3));
+        EXPECT_EQ(box.x + box.width, client_->ScreenWidth());
+        EXPECT_EQ(box.y, 0);
+        // Drawn at the new size, and its buttons are where they are drawn.
+        int x = 0;
+        int y = 0;
+        ButtonCentre(window, 1, x, y, step.scale);
+        EXPECT_TRUE(WaitUntil([&] { return client_->ScreenPixel(x, y) != 0; }));
+        client_->Click(x, y);
+        EXPECT_TRUE(Ran("B.ELF")) << launcher->Errors();
+        unlink((apps_ + "/B.ELF.ran").c_str());
+    }
+    EXPECT_EQ(launcher->Errors(), "");
+
+    // KIVO_SCALE goes before both, also when they change.
+    kill(launcher->pid(), SIGTERM);
+    EXPECT_EQ(launcher->Wait(5000).exitStatus, 0);
+    ASSERT_TRUE(client_->WaitForNoWindow(kTitle, 5000));
+    window = StartLauncher(launcher, {"KIVO_SCALE=1"});
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(Xrdb("-merge", "Xft.dpi: 192\n"));
+    client_->ServeDpiSetting(192 * 1024);
+    usleep(300000);
+    EXPECT_EQ(client_->Box(window).width, OuterWidth());
+}
+
+TEST_F(LauncherScaleTest, TheWindowFollowsARealSettingsDaemon)
+{
+    std::string daemon = XServer::FindOnPath("xsettingsd");
+    if (daemon.empty()) {
+        GTEST_SKIP() << "xsettingsd not found: skipped";
+    }
+    AddProgram("A.EX2");
+    LoadResources("");
+    std::unique_ptr<ChildProcess> launcher;
+    unsigned long window = StartLauncher(launcher);
+    ASSERT_NE(window, 0u);
+    std::string config = root_.dir().WriteFile("xsettingsd.conf", "Xft/DPI 196608\n");
+    ChildProcess settings({daemon, "-c", config}, {"DISPLAY=" + server_.Name()}, ChildStreams{ChildOutput::Discarded, "", ""});
+    ASSERT_TRUE(settings.started()) << settings.failure();
+    EXPECT_TRUE(WaitUntil([&] { return client_->Box(window).width == 2 * OuterWidth(); })) << launcher->Errors();
+    // It reads its file again on a hang-up.
+    root_.dir().WriteFile("xsettingsd.conf", "Xft/DPI 98304\n");
+    settings.Signal(SIGHUP);
+    EXPECT_TRUE(WaitUntil([&] { return client_->Box(window).width == OuterWidth(); })) << launcher->Errors();
+    WindowBox box = client_->Box(window);
+    EXPECT_EQ(box.x + box.width, client_->ScreenWidth());
+    EXPECT_EQ(box.y, 0);
+}
+
+TEST_F(LauncherScaleTest, ADraggedWindowKeepsItsTopRightCornerWhereTheUserLeftItAcrossADpiChange)
+{
+    if (XServer::FindOnPath("xrdb").empty()) {
+        GTEST_SKIP() << "xrdb not found: skipped";
+    }
+    AddProgram("A.EX2");
+    LoadResources("");
+    std::unique_ptr<ChildProcess> launcher;
+    unsigned long window = StartLauncher(launcher);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(client_->CanFakeInput());
+    DragTitleBar(window, -300, 200);
+    int right = client_->ScreenWidth() - 300;
+    auto standsAs = [&](int width) {
+        WaitUntil([&] {
+            WindowBox box = client_->Box(window);
+            return box.width == width && box.x + box.width == right && box.y == 200;
+        });
+        return client_->Box(window);
+    };
+    for (int scale : {2, 1}) {
+        SCOPED_TRACE(scale);
+        ASSERT_TRUE(Xrdb("-merge", "Xft.dpi: " + std::to_string(96 * scale) + "\n"));
+        WindowBox box = standsAs(scale * OuterWidth());
+        EXPECT_EQ(box.width, scale * OuterWidth());
+        EXPECT_EQ(box.x + box.width, right);
+        EXPECT_EQ(box.y, 200);
     }
 }
 

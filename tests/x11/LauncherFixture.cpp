@@ -65,6 +65,29 @@ void LauncherFixture::ButtonCentre(unsigned long window, int index, int& x, int&
     y = box.y + (kBorderWidth + kTitleBarHeight + kButtonHeight * index + kButtonHeight / 2) * scale;
 }
 
+bool LauncherFixture::Xrdb(const char* how, const std::string& resources)
+{
+    std::string file = root_.dir().WriteFile("resources", resources);
+    ChildOutcome outcome = RunProgram({XServer::FindOnPath("xrdb"), "-nocpp", how, file}, {"DISPLAY=" + server_.Name()});
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+    return outcome.exitStatus == 0;
+}
+
+void LauncherFixture::DragTitleBar(unsigned long window, int dx, int dy)
+{
+    WindowBox box = client_->Box(window);
+    int x = box.x + kBorderWidth + 20;
+    int y = box.y + kBorderWidth + kTitleBarHeight / 2;
+    client_->Press(x, y);
+    constexpr int kSteps = 10;
+    for (int step = 1; step <= kSteps; ++step) {
+        usleep(20000);
+        client_->MovePointer(x + dx * step / kSteps, y + dy * step / kSteps);
+    }
+    usleep(100000);
+    client_->Release();
+}
+
 bool LauncherFixture::Ran(const std::string& name, int timeoutMs)
 {
     return WaitForFile(apps_ + "/" + name + ".ran", timeoutMs);

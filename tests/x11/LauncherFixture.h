@@ -33,6 +33,11 @@ protected:
     unsigned long StartLauncher(std::unique_ptr<ChildProcess>& launcher, const std::vector<std::string>& extra = {});
     // The screen point at the centre of button `index` of a window shown at `scale`.
     void ButtonCentre(unsigned long window, int index, int& x, int& y, int scale = 1);
+    // Loads (`how` "-load") or merges ("-merge") `resources` into the server's resource database, as
+    // a desktop's settings do; false (a failed expectation) when xrdb cannot.
+    bool Xrdb(const char* how, const std::string& resources);
+    // Drags the window by its title bar by (dx, dy) in steps, as a hand does, and lets go.
+    void DragTitleBar(unsigned long window, int dx, int dy);
     // Whether the program `name` left its marker within timeoutMs.
     bool Ran(const std::string& name, int timeoutMs = 5000);
 

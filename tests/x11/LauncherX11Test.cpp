@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hosted/toolkit/FrameMetrics.h"
@@ -182,6 +183,37 @@ TEST_F(LauncherX11Test, ADragOnTheTitleBarAsksTheWindowManagerToMoveIt)
     EXPECT_EQ(*message, (std::vector<long>{x, y, 8, 1, 1}));
 
     // The buttons still take clicks after the move was handed over.
+    int buttonX = 0;
+    int buttonY = 0;
+    ButtonCentre(window, 0, buttonX, buttonY);
+    client_->Click(buttonX, buttonY);
+    EXPECT_TRUE(Ran("A.EX2")) << launcher->Errors();
+}
+
+TEST_F(LauncherX11Test, WithoutAWindowManagerADragOnTheTitleBarMovesTheWindowItself)
+{
+    AddProgram("A.EX2");
+    std::unique_ptr<ChildProcess> launcher;
+    unsigned long window = StartLauncher(launcher);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(client_->CanFakeInput());
+    WindowBox start = client_->Box(window);
+    DragTitleBar(window, -300, 200);
+    auto movedBy = [&](int dx, int dy) {
+        WaitUntil([&] {
+            WindowBox box = client_->Box(window);
+            return box.x == start.x + dx && box.y == start.y + dy;
+        }, 3000);
+        WindowBox box = client_->Box(window);
+        return std::make_pair(box.x - start.x, box.y - start.y);
+    };
+    EXPECT_EQ(movedBy(-300, 200), std::make_pair(-300, 200)) << launcher->Errors();
+
+    // The pointer is let go with the button: moving it on moves the window no more, and the
+    // buttons take clicks where the window now stands.
+    client_->MovePointer(start.x + 20, start.y + 20);
+    usleep(100000);
+    EXPECT_EQ(movedBy(-300, 200), std::make_pair(-300, 200));
     int buttonX = 0;
     int buttonY = 0;
     ButtonCentre(window, 0, buttonX, buttonY);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/ChildProcess.h"
@@ -51,6 +52,39 @@ protected:
         ChildOutcome outcome = RunProgram(arguments, {"DISPLAY=" + server_.Name()});
         ASSERT_EQ(outcome.exitStatus, 0) << arguments[1] << ": " << outcome.errors;
     }
+
+    // The dummy's two outputs side by side, 1024x768 and 800x600; the right one, smaller, is the primary.
+    void SideBySide()
+    {
+        Xrandr({"--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0"});
+        Xrandr({"--addmode", "DUMMY1", "800x600"});
+        Xrandr({"--output", "DUMMY1", "--mode", "800x600", "--pos", "1024x0", "--primary"});
+    }
+
+    // Starts the window manager `program` ("" for none); false (the test skipped) where it is missing.
+    bool StartManager(const char* program)
+    {
+        if (*program == '\0') {
+            return true;
+        }
+        std::string path = XServer::FindOnPath(program);
+        if (path.empty()) {
+            return false;
+        }
+        manager_ = std::make_unique<ChildProcess>(std::vector<std::string>{path}, std::vector<std::string>{"DISPLAY=" + server_.Name()},
+                                                  ChildStreams{ChildOutput::Discarded, "", ""});
+        return client_->WaitForWindowManager(10000);
+    }
+
+    // The outer box of `window` once `done` says it stands as it should, or as it stands after 5 s.
+    template <typename Done>
+    WindowBox OuterBoxOnce(unsigned long window, Done done)
+    {
+        WaitUntil([&] { return done(client_->OuterBox(window)); });
+        return client_->OuterBox(window);
+    }
+
+    std::unique_ptr<ChildProcess> manager_;
 };
 
 class MonitorTest : public TwoMonitors, public ::testing::WithParamInterface<Layout> {};
@@ -95,40 +129,32 @@ struct MonitorChange {
 };
 
 // With no window manager, under one that frames windows (openbox) and one that takes a move asked
-// for as its frame's place, without the gravity (twm).
-class MonitorChangeTest : public TwoMonitors, public ::testing::WithParamInterface<const char*> {};
+// for as its frame's place, without the gravity (twm): the monitors side by side, the manager started.
+class MonitorChangeTest : public TwoMonitors, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        TwoMonitors::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        SideBySide();
+        if (!StartManager(GetParam())) {
+            GTEST_SKIP() << GetParam() << " not found or not started: skipped";
+        }
+    }
+};
 
 TEST_P(MonitorChangeTest, TheWindowGoesToTheCornerOfThePrimaryAsTheMonitorsChange)
 {
-    // The dummy's two outputs side by side; the right one, smaller, is the primary.
-    Xrandr({"--output", "DUMMY0", "--mode", "1024x768", "--pos", "0x0"});
-    Xrandr({"--addmode", "DUMMY1", "800x600"});
-    Xrandr({"--output", "DUMMY1", "--mode", "800x600", "--pos", "1024x0", "--primary"});
-    std::unique_ptr<ChildProcess> manager;
-    if (*GetParam() != '\0') {
-        std::string program = XServer::FindOnPath(GetParam());
-        if (program.empty()) {
-            GTEST_SKIP() << GetParam() << " not found: skipped";
-        }
-        manager = std::make_unique<ChildProcess>(std::vector<std::string>{program}, std::vector<std::string>{"DISPLAY=" + server_.Name()},
-                                                 ChildStreams{ChildOutput::Discarded, "", ""});
-        ASSERT_TRUE(client_->WaitForWindowManager(10000)) << GetParam() << " did not start";
-    }
     AddProgram("A.EX2");
     AddProgram("B.EX2");
     std::unique_ptr<ChildProcess> launcher;
     unsigned long window = StartLauncher(launcher);
     ASSERT_NE(window, 0u);
-    auto rightEdge = [&] {
-        WindowBox outer = client_->OuterBox(window);
-        return outer.y == 0 ? outer.x + outer.width : -1;
-    };
     auto awaitRight = [&](int right) {
-        long long deadline = NowMs() + 5000;
-        while (rightEdge() != right && NowMs() < deadline) {
-            usleep(10000);
-        }
-        return rightEdge();
+        WindowBox outer = OuterBoxOnce(window, [right](const WindowBox& box) { return box.y == 0 && box.x + box.width == right; });
+        return outer.y == 0 ? outer.x + outer.width : -1;
     };
     EXPECT_EQ(awaitRight(1824), 1824);
 
@@ -164,8 +190,73 @@ TEST_P(MonitorChangeTest, TheWindowGoesToTheCornerOfThePrimaryAsTheMonitorsChang
     EXPECT_TRUE(Ran("B.EX2")) << launcher->Errors();
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, MonitorChangeTest, ::testing::Values("", "openbox", "twm"),
-    [](const ::testing::TestParamInfo<const char*>& param) { return *param.param == '\0' ? std::string("none") : TestName(param.param); });
+std::string ManagerName(const ::testing::TestParamInfo<const char*>& param)
+{
+    return *param.param == '\0' ? std::string("none") : TestName(param.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, MonitorChangeTest, ::testing::Values("", "openbox", "twm"), ManagerName);
+
+// A window the user moved: where no manager moves it (none, twm) and where one does (openbox).
+class DraggedWindowTest : public MonitorChangeTest {};
+
+TEST_P(DraggedWindowTest, TheWindowKeepsTheUsersDistanceFromThePrimarysCornerOnAMonitor)
+{
+    AddProgram("A.EX2");
+    AddProgram("B.EX2");
+    std::unique_ptr<ChildProcess> launcher;
+    unsigned long window = StartLauncher(launcher);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(client_->CanFakeInput());
+    WindowBox corner = OuterBoxOnce(window, [](const WindowBox& box) { return box.y == 0 && box.x + box.width == 1824; });
+    ASSERT_EQ(corner.x + corner.width, 1824);
+    // Where the frame's top-right corner must stand.
+    auto standsAt = [&](int right, int top) {
+        WindowBox outer = OuterBoxOnce(window, [&](const WindowBox& box) { return box.x + box.width == right && box.y == top; });
+        return std::make_pair(outer.x + outer.width, outer.y);
+    };
+    auto drag = [&](int dx, int dy) {
+        DragTitleBar(window, dx, dy);
+        usleep(300000);
+    };
+    drag(-300, 200);
+    ASSERT_EQ(standsAt(1524, 200), std::make_pair(1524, 200)) << launcher->Errors();
+
+    const struct {
+        const char* what;
+        std::vector<std::string> xrandr;
+        int right;
+        int top;
+    } changes[] = {
+        {"its monitor off: as far from the left one's corner", {"--output", "DUMMY1", "--off"}, 724, 200},
+        {"its monitor back: where the user left it", {"--output", "DUMMY1", "--mode", "800x600", "--pos", "1024x0"}, 1524, 200},
+        {"the other one primary", {"--output", "DUMMY0", "--primary"}, 724, 200},
+        {"and back", {"--output", "DUMMY1", "--primary"}, 1524, 200},
+    };
+    for (const auto& change : changes) {
+        Xrandr(change.xrandr);
+        EXPECT_EQ(standsAt(change.right, change.top), std::make_pair(change.right, change.top)) << change.what;
+    }
+
+    // Left across the monitors' border, then kept wholly on the primary when the other one goes and
+    // the primary moves to the screen's origin: 700 from its corner would leave the frame's left part
+    // off the screen.
+    drag(-400, 0);
+    ASSERT_EQ(standsAt(1124, 200), std::make_pair(1124, 200)) << launcher->Errors();
+    Xrandr({"--output", "DUMMY0", "--off"});
+    WindowBox kept = OuterBoxOnce(window, [](const WindowBox& box) { return box.x == 0 && box.y == 200; });
+    EXPECT_EQ(kept.x, 0);
+    EXPECT_EQ(kept.y, 200);
+
+    // Drawn and working where it stands.
+    int x = 0;
+    int y = 0;
+    ButtonCentre(window, 1, x, y);
+    client_->Click(x, y);
+    EXPECT_TRUE(Ran("B.EX2")) << launcher->Errors();
+}
+
+INSTANTIATE_TEST_SUITE_P(Managers, DraggedWindowTest, ::testing::Values("", "openbox", "twm"), ManagerName);
 
 } // namespace
 } // namespace kivo::test

@@ -93,6 +93,7 @@ TEST_P(WindowManagerTest, TheFrameStandsInTheCornerAndAClickStartsTheProgram)
     EXPECT_TRUE(Ran("B.ELF")) << launcher->Errors();
 }
 
+const WindowManager kTwm{"twm", {}, ""};
 // Without a file of its own, i3 would start its first-run wizard.
 const WindowManager kI3{"i3", {"-c", "CONFIG"}, "# the defaults\n"};
 const WindowManager kOpenbox{"openbox", {}, ""};
@@ -101,10 +102,60 @@ const WindowManager kMutter{"mutter", {"--x11", "--replace"}, "", true};
 const WindowManager kKWin{"kwin_x11", {"--replace"}, "", true};
 
 INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest,
-    ::testing::Values(WindowManager{"twm", {}, ""}, kOpenbox, kI3, kMutter, kKWin),
+    ::testing::Values(kTwm, kOpenbox, kI3, kMutter, kKWin),
     [](const ::testing::TestParamInfo<WindowManager>& param) { return TestName(param.param.program); });
 
-// Managers that move a window on its own title bar's drag.
+TEST_P(WindowManagerTest, TheFrameStaysInTheCornerAsTheDpiChanges)
+{
+    if (XServer::FindOnPath("xrdb").empty()) {
+        GTEST_SKIP() << "xrdb not found: skipped";
+    }
+    std::unique_ptr<ChildProcess> manager = StartManager();
+    ASSERT_TRUE(client_->WaitForWindowManager(10000)) << GetParam().program << " did not start";
+    AddProgram("A.EX2");
+    AddProgram("B.ELF");
+    std::unique_ptr<ChildProcess> launcher;
+    unsigned long window = StartLauncher(launcher);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(client_->CanFakeInput());
+    for (int scale : {2, 1}) {
+        SCOPED_TRACE(scale);
+        ASSERT_TRUE(Xrdb("-merge", "Xft.dpi: " + std::to_string(96 * scale) + "\n"));
+        auto settled = [&] {
+            WindowBox box = client_->Box(window);
+            WindowBox outer = client_->OuterBox(window);
+            return box.width == scale * OuterWidth() && box.height == scale * OuterHeight(2) &&
+                   outer.x + outer.width == client_->ScreenWidth() && outer.y == 0;
+        };
+        WaitUntil(settled);
+        WindowBox box = client_->Box(window);
+        WindowBox outer = client_->OuterBox(window);
+        EXPECT_EQ(box.width, scale * OuterWidth());
+        EXPECT_EQ(box.height, scale * OuterHeight(2));
+        EXPECT_EQ(outer.x + outer.width, client_->ScreenWidth());
+        EXPECT_EQ(outer.y, 0) << launcher->Errors();
+        int x = 0;
+        int y = 0;
+        ButtonCentre(window, 1, x, y, scale);
+        // Drawn whole at its new size: the button's light face at both its ends (a compositing
+        // manager blends it with what lies behind, a little differently at each).
+        int left = box.x + (kBorderWidth + 4) * scale;
+        int right = box.x + box.width - (kBorderWidth + 4) * scale - 1;
+        auto light = [&](int at) {
+            uint32_t pixel = client_->ScreenPixel(at, y);
+            return (pixel >> 16 & 0xFF) > 0x80 && (pixel >> 8 & 0xFF) > 0x80 && (pixel & 0xFF) > 0x80;
+        };
+        WaitUntil([&] { return light(left) && light(right); }, 2000);
+        EXPECT_TRUE(light(left)) << std::hex << client_->ScreenPixel(left, y);
+        EXPECT_TRUE(light(right)) << std::hex << client_->ScreenPixel(right, y);
+        client_->Click(x, y);
+        EXPECT_TRUE(Ran("B.ELF")) << launcher->Errors();
+        unlink((apps_ + "/B.ELF.ran").c_str());
+    }
+}
+
+// Managers that move a window on its own title bar's drag, and one that cannot (twm), where the window
+// moves itself.
 class WindowManagerMoveTest : public WindowManagerTest {};
 
 TEST_P(WindowManagerMoveTest, AWindowDraggedByItsTitleBarStaysWhereItWasLeft)
@@ -118,19 +169,8 @@ TEST_P(WindowManagerMoveTest, AWindowDraggedByItsTitleBarStaysWhereItWasLeft)
     ASSERT_TRUE(client_->CanFakeInput());
     usleep(300000);
     WindowBox start = client_->OuterBox(window);
-    WindowBox box = client_->Box(window);
-    int x = box.x + kBorderWidth + 20;
-    int y = box.y + kBorderWidth + kTitleBarHeight / 2;
-
     // In steps, as a hand moves, so that the manager follows each one.
-    client_->Press(x, y);
-    constexpr int kSteps = 10;
-    for (int step = 1; step <= kSteps; ++step) {
-        usleep(20000);
-        client_->MovePointer(x - 300 * step / kSteps, y + 200 * step / kSteps);
-    }
-    usleep(100000);
-    client_->Release();
+    DragTitleBar(window, -300, 200);
 
     // The manager's word on the move's end must not bring it back to the corner.
     usleep(500000);
@@ -139,7 +179,7 @@ TEST_P(WindowManagerMoveTest, AWindowDraggedByItsTitleBarStaysWhereItWasLeft)
     EXPECT_EQ(moved.y, start.y + 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerMoveTest, ::testing::Values(kOpenbox, kI3, kMutter, kKWin),
+INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerMoveTest, ::testing::Values(kTwm, kOpenbox, kI3, kMutter, kKWin),
     [](const ::testing::TestParamInfo<WindowManager>& param) { return TestName(param.param.program); });
 
 } // namespace

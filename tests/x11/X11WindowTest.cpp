@@ -298,6 +298,8 @@ TEST(X11DisplayOpen, AServerThatRefusesTheClientIsNotTakenForNone)
         std::printf("%s %s\n", display == nullptr ? "none" : "opened", reason.c_str());
     });
     EXPECT_EQ(outcome.output, "none an X server answers there but refuses the connection (see XAUTHORITY)\n");
+    // The caller says it in its one line: Xlib's own words and blank line would come before it.
+    EXPECT_EQ(outcome.errors, "");
 }
 
 } // namespace

@@ -271,6 +271,60 @@ void XClient::ClaimSupport(const std::vector<const char*>& features)
     XSync(display_, False);
 }
 
+void XClient::ServeDpiSetting(int dpi1024)
+{
+    Atom settings = XInternAtom(display_, "_XSETTINGS_SETTINGS", False);
+    // Little-endian: the order byte, padding, the serial, one setting of type integer with its
+    // name padded to four bytes, its own serial and its value.
+    std::string bytes;
+    auto card32 = [&bytes](uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+    };
+    const std::string name = "Xft/DPI";
+    bytes += std::string("\0\0\0\0", 4);
+    card32(static_cast<uint32_t>(++settingsSerial_));
+    card32(1);
+    bytes += std::string("\0\0", 2);
+    bytes += static_cast<char>(name.size());
+    bytes += '\0';
+    bytes += name;
+    bytes += std::string(-name.size() & 3, '\0');
+    card32(0);
+    card32(static_cast<uint32_t>(dpi1024));
+    Window root = DefaultRootWindow(display_);
+    bool starting = settingsOwner_ == 0;
+    if (starting) {
+        settingsOwner_ = XCreateSimpleWindow(display_, root, -1, -1, 1, 1, 0, 0, 0);
+    }
+    XChangeProperty(display_, settingsOwner_, settings, settings, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+    if (starting) {
+        Atom selection = XInternAtom(display_, ("_XSETTINGS_S" + std::to_string(DefaultScreen(display_))).c_str(), False);
+        XSetSelectionOwner(display_, selection, settingsOwner_, CurrentTime);
+        XEvent message{};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = root;
+        message.xclient.message_type = XInternAtom(display_, "MANAGER", False);
+        message.xclient.format = 32;
+        message.xclient.data.l[0] = CurrentTime;
+        message.xclient.data.l[1] = static_cast<long>(selection);
+        message.xclient.data.l[2] = static_cast<long>(settingsOwner_);
+        XSendEvent(display_, root, False, StructureNotifyMask, &message);
+    }
+    XSync(display_, False);
+}
+
+void XClient::StopServingSettings()
+{
+    if (settingsOwner_ != 0) {
+        XDestroyWindow(display_, settingsOwner_);
+        settingsOwner_ = 0;
+        XSync(display_, False);
+    }
+}
+
 std::optional<std::vector<long>> XClient::NextRootMessage(const char* type, int timeoutMs)
 {
     Atom wanted = XInternAtom(display_, type, False);

@@ -70,6 +70,11 @@ public:
     // Plays the part of a window manager that supports the EWMH features named, without being one:
     // lists them in the root's _NET_SUPPORTED and hears the messages clients send the root.
     void ClaimSupport(const std::vector<const char*>& features);
+    // Plays the part of the screen's XSETTINGS manager, as a settings daemon does, with the one setting
+    // Xft/DPI (in 1024ths of a dot per inch); a second call changes the setting.
+    void ServeDpiSetting(int dpi1024);
+    // Ends the part: the manager's window goes.
+    void StopServingSettings();
     // The data of the next message of that type sent to the root within timeoutMs, or nothing.
     std::optional<std::vector<long>> NextRootMessage(const char* type, int timeoutMs);
     // What a window manager sends when the user closes the window.
@@ -86,6 +91,8 @@ private:
     // The property's items as bytes when it has `format` (8, 16 or 32 bits), and its type's name.
     std::string Property(unsigned long window, const char* property, int format, std::string* type);
     ::_XDisplay* display_ = nullptr;
+    unsigned long settingsOwner_ = 0;
+    int settingsSerial_ = 0;
     bool hasTest_ = false;
 };
 
