@@ -231,6 +231,20 @@ TEST_F(ScreenReaderTest, ARegistryThatIsLateStillRegistersIt)
     EXPECT_EQ(Lines(outcome.output, "focus event "), std::vector<std::string>{"focus event ['HELLO.EX2']"}) << outcome.output;
 }
 
+// The accessibility bus goes away under the launcher and comes back: it is found on the new one.
+TEST_F(ScreenReaderTest, ABusThatComesBackIsRegisteredWith)
+{
+    std::string missing = MissingScreenReaderTools();
+    if (!missing.empty()) {
+        GTEST_SKIP() << "no accessibility bus to test on: " << missing;
+    }
+    ChildOutcome outcome = RunClient("IsEnabled", "busback");
+    ASSERT_EQ(outcome.exitStatus, 0) << outcome.output << outcome.errors;
+    EXPECT_EQ(Lines(outcome.output, "found on the new bus"), std::vector<std::string>{"found on the new bus"})
+        << outcome.output << outcome.errors;
+    EXPECT_EQ(Lines(outcome.output, "launcher status "), std::vector<std::string>{"launcher status 0"});
+}
+
 TEST_F(ScreenReaderTest, TheScreenReaderSwitchAloneTurnsItOn)
 {
     std::string missing = MissingScreenReaderTools();

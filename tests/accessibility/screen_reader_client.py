@@ -16,6 +16,8 @@
 #             extents before and after;
 #   hung      a reader in another process listens for keys and answers none for 3 s: two Tabs still
 #             move the focus twice at once (the first waits its 250 ms, the second skips the registry);
+#   busback   the accessibility bus goes (its launcher and daemon are killed) and comes back: a new
+#             client finds the launcher on the new bus;
 #   paused    the registry is stopped (SIGSTOP) for 3 s while the launcher starts, then goes on; then
 #             as tree.
 import ctypes
@@ -330,6 +332,33 @@ if app is not None and script is not None and scenario == "hung":
         report("the first waited", first >= 0.2, "the second did not", second - first < 0.2, "within a second",
                second < 1.0)
     reader.kill()
+
+FIND_LAUNCHER = """
+import sys, time
+import pyatspi
+from gi.repository import GLib
+context = GLib.MainContext.default()
+end = time.monotonic() + 10
+while time.monotonic() < end:
+    if any(app is not None and app.name == "LAUNCHER.EX2" for app in pyatspi.Registry.getDesktop(0)):
+        print("found on the new bus", flush=True)
+        sys.exit(0)
+    if not context.iteration(False):
+        time.sleep(0.05)
+print("not found on the new bus", flush=True)
+"""
+
+if app is not None and scenario == "busback":
+    bus = ("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus")
+    owner = call(*bus[:2], bus[2], "GetConnectionUnixProcessID", GLib.Variant("(s)", ("org.a11y.Bus",))).unpack()[0]
+    # The bus launcher and the daemon it started.
+    children = subprocess.run(["pgrep", "-P", str(owner)], capture_output=True, text=True).stdout.split()
+    for pid in [owner] + [int(child) for child in children]:
+        os.kill(pid, signal.SIGKILL)
+    time.sleep(0.5)
+    # Asked for its address, the session bus starts the accessibility bus again.
+    call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None)
+    report(subprocess.run([sys.executable, "-c", FIND_LAUNCHER], capture_output=True, text=True).stdout.strip())
 
 # The end of the script ends the launcher.
 if script is not None:
