@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "hosted/render/Canvas.h"
+#include "hosted/render/ScaleFactor.h"
 
 namespace kivo {
 
@@ -94,9 +95,9 @@ public:
     // coordinates.
     virtual int32_t ScreenWidth() const = 0;
     virtual int32_t ScreenHeight() const = 0;
-    // Device pixels a side of one toolkit pixel that the window system asks for, 1 to 4. KIVO_SCALE
-    // overrides it in the toolkit.
-    virtual int32_t Scale() const = 0;
+    // Device pixels a side of one toolkit pixel that the window system asks for, 1 to 4, a fraction
+    // only where the window system draws such buffers sharp. KIVO_SCALE overrides it in the toolkit.
+    virtual ScaleFactor Scale() const = 0;
     // Null when the window cannot be made.
     virtual std::unique_ptr<DisplayWindow> OpenWindow(const WindowSpec& request) = 0;
     // Waits at most timeoutMs (-1: without limit) for the next event. False when none came in time.

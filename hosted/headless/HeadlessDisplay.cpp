@@ -56,7 +56,7 @@ public:
     int32_t ScreenWidth() const override { return size_.width; }
     int32_t ScreenHeight() const override { return size_.height; }
     // Nothing here asks for larger pixels; KIVO_SCALE does.
-    int32_t Scale() const override { return 1; }
+    ScaleFactor Scale() const override { return ScaleFactor(); }
 
     std::unique_ptr<DisplayWindow> OpenWindow(const WindowSpec& request) override
     {

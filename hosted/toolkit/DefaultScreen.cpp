@@ -15,8 +15,10 @@ Pointer<Screen> GetDefaultScreen()
         return handle;
     }
     kivo::Display& display = session->DisplayOrExit();
-    int32_t scale = session->Scale();
-    auto* screen = new (std::nothrow) Screen(display.ScreenWidth() / scale, display.ScreenHeight() / scale);
+    kivo::ScaleFactor scale = session->Scale();
+    auto width = static_cast<int32_t>(scale.ToolkitPixelOf(display.ScreenWidth()));
+    auto height = static_cast<int32_t>(scale.ToolkitPixelOf(display.ScreenHeight()));
+    auto* screen = new (std::nothrow) Screen(width, height);
     auto* counter = new (std::nothrow) int32_t(1);
     if (screen == nullptr || counter == nullptr) {
         delete screen;

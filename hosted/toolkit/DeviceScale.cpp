@@ -11,23 +11,6 @@
 
 namespace kivo {
 
-namespace {
-
-// Division that rounds towards negative infinity, so that device pixels left of the window's origin
-// belong to toolkit pixels left of it too.
-int64_t FloorDivide(int64_t value, int64_t by)
-{
-    int64_t quotient = value / by;
-    return (value % by != 0 && value < 0) ? quotient - 1 : quotient;
-}
-
-int64_t CeilDivide(int64_t value, int64_t by)
-{
-    return -FloorDivide(-value, by);
-}
-
-} // namespace
-
 int32_t ScaleSetting()
 {
     const char* value = std::getenv("KIVO_SCALE");
@@ -44,41 +27,45 @@ int32_t ScaleSetting()
     return scale;
 }
 
-int32_t ScaleFor(int32_t displayScale, int32_t setting)
+ScaleFactor ScaleFor(ScaleFactor displayScale, int32_t setting)
 {
-    return setting != 0 ? setting : std::clamp(displayScale, kSmallestScale, kLargestScale);
+    if (setting != 0) {
+        return ScaleFactor::Whole(setting);
+    }
+    return ScaleFactor::In120ths(std::clamp(displayScale.In120ths(), kSmallestScale * ScaleFactor::kOne,
+                                            kLargestScale * ScaleFactor::kOne));
 }
 
-Rect ToDevice(Rect rect, int32_t scale)
+Rect ToDevice(Rect rect, ScaleFactor scale)
 {
-    if (scale == 1) {
+    if (scale == ScaleFactor()) {
         return rect;
     }
-    int64_t left = int64_t{rect.x} * scale;
-    int64_t top = int64_t{rect.y} * scale;
+    int64_t left = scale.ToDevice(rect.x);
+    int64_t top = scale.ToDevice(rect.y);
     int32_t x = Saturate(left);
     int32_t y = Saturate(top);
-    int64_t right = Saturate(left + int64_t{std::max(rect.width, 0)} * scale);
-    int64_t bottom = Saturate(top + int64_t{std::max(rect.height, 0)} * scale);
+    int64_t right = Saturate(scale.ToDevice(int64_t{rect.x} + std::max(rect.width, 0)));
+    int64_t bottom = Saturate(scale.ToDevice(int64_t{rect.y} + std::max(rect.height, 0)));
     return Rect{x, y, Saturate(right - x), Saturate(bottom - y)};
 }
 
-Rect ToToolkit(Rect rect, int32_t scale)
+Rect ToToolkit(Rect rect, ScaleFactor scale)
 {
-    if (scale == 1 || rect.Empty()) {
-        return scale == 1 ? rect : Rect{};
+    if (scale == ScaleFactor() || rect.Empty()) {
+        return scale == ScaleFactor() ? rect : Rect{};
     }
-    int64_t left = FloorDivide(rect.x, scale);
-    int64_t top = FloorDivide(rect.y, scale);
-    int64_t right = CeilDivide(int64_t{rect.x} + rect.width, scale);
-    int64_t bottom = CeilDivide(int64_t{rect.y} + rect.height, scale);
+    int64_t left = scale.ToolkitPixelOf(rect.x);
+    int64_t top = scale.ToolkitPixelOf(rect.y);
+    int64_t right = scale.ToolkitPixelOf(int64_t{rect.x} + rect.width - 1) + 1;
+    int64_t bottom = scale.ToolkitPixelOf(int64_t{rect.y} + rect.height - 1) + 1;
     return Rect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
         static_cast<int32_t>(bottom - top)};
 }
 
-int32_t ToToolkit(int32_t value, int32_t scale)
+int32_t ToToolkit(int32_t value, ScaleFactor scale)
 {
-    return static_cast<int32_t>(FloorDivide(value, scale));
+    return static_cast<int32_t>(scale.ToolkitPixelOf(value));
 }
 
 } // namespace kivo

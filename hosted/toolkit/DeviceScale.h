@@ -1,9 +1,11 @@
-// Toolkit pixels and device pixels: every toolkit pixel is `scale` device pixels a side.
+// Toolkit pixels and device pixels: every toolkit pixel is `scale` device pixels a side, a whole
+// number of them or, where the compositor asks for one, a fraction.
 #pragma once
 
 #include <cstdint>
 
 #include "hosted/render/Canvas.h"
+#include "hosted/render/ScaleFactor.h"
 
 namespace kivo {
 
@@ -16,13 +18,13 @@ int32_t ScaleSetting();
 
 // The scale in force on a display that asks for `displayScale`, `setting` being what ScaleSetting
 // gave: the setting when there is one, else the display's, held within 1..4.
-int32_t ScaleFor(int32_t displayScale, int32_t setting);
+ScaleFactor ScaleFor(ScaleFactor displayScale, int32_t setting);
 
-// The device pixels of `rect`, held within the 32-bit range.
-Rect ToDevice(Rect rect, int32_t scale);
+// The device pixels of `rect`, each edge at the nearest device position, held within the 32-bit range.
+Rect ToDevice(Rect rect, ScaleFactor scale);
 // The toolkit pixels that `rect`, in device pixels, touches.
-Rect ToToolkit(Rect rect, int32_t scale);
+Rect ToToolkit(Rect rect, ScaleFactor scale);
 // The toolkit pixel that holds device pixel `value`.
-int32_t ToToolkit(int32_t value, int32_t scale);
+int32_t ToToolkit(int32_t value, ScaleFactor scale);
 
 } // namespace kivo

@@ -31,7 +31,7 @@ void ReleaseHeldChildren(Form& form)
 
 } // namespace
 
-FormWindow::FormWindow(Form& form, Display& display, int32_t scale)
+FormWindow::FormWindow(Form& form, Display& display, ScaleFactor scale)
     : form_(form)
     , display_(display)
     , scale_(scale)
@@ -54,7 +54,7 @@ bool FormWindow::Show()
     }
     std::string title = ToUtf8(form_.text);
     WindowSpec request;
-    request.bounds = ToDevice(Rect{form_.x, form_.y, form_.width, form_.height}, scale_);
+    request.bounds = DeviceBounds();
     request.title = title.c_str();
     request.opacity = form_.get_Opacity();
     window_ = display_.OpenWindow(request);
@@ -83,7 +83,7 @@ void FormWindow::TakeVisibleArea()
     InvalidateAll();
 }
 
-void FormWindow::Rescale(int32_t scale)
+void FormWindow::Rescale(ScaleFactor scale)
 {
     if (scale == scale_) {
         return;
@@ -92,9 +92,16 @@ void FormWindow::Rescale(int32_t scale)
     if (window_ == nullptr) {
         return;
     }
-    Rect device = ToDevice(Rect{form_.x, form_.y, form_.width, form_.height}, scale_);
+    Rect device = DeviceBounds();
     window_->Resize(device.width, device.height);
     TakeVisibleArea();
+}
+
+Rect FormWindow::DeviceBounds() const
+{
+    Rect place = ToDevice(Rect{form_.x, form_.y, 0, 0}, scale_);
+    Rect size = ToDevice(Rect{0, 0, form_.width, form_.height}, scale_);
+    return Rect{place.x, place.y, size.width, size.height};
 }
 
 void FormWindow::Hide()

@@ -42,17 +42,17 @@ struct FocusState {
 class FormWindow {
 public:
     // The form's window_ points here until this goes.
-    FormWindow(Form& form, Display& display, int32_t scale);
+    FormWindow(Form& form, Display& display, ScaleFactor scale);
     ~FormWindow();
     FormWindow(const FormWindow&) = delete;
     FormWindow& operator=(const FormWindow&) = delete;
 
     Form& form() { return form_; }
     Display& display() { return display_; }
-    int32_t Scale() const { return scale_; }
+    ScaleFactor Scale() const { return scale_; }
     // Shows the window at `scale` from now on: its display window takes the size of the form at that
     // scale, and everything is drawn again.
-    void Rescale(int32_t scale);
+    void Rescale(ScaleFactor scale);
 
     // Opens the display window at the form's bounds; false when the display cannot make it.
     bool Show();
@@ -105,10 +105,13 @@ public:
 private:
     // The canvas and the visible area for the display window as it is now, all to be drawn.
     void TakeVisibleArea();
+    // The form's bounds on the screen in device pixels: its place, and the size of its own pixels
+    // (window coordinates start at its corner, at every scale).
+    Rect DeviceBounds() const;
 
     Form& form_;
     Display& display_;
-    int32_t scale_;
+    ScaleFactor scale_;
     std::unique_ptr<DisplayWindow> window_;
     Canvas canvas_;
     Rect visible_;

@@ -36,15 +36,40 @@ constexpr int32_t kCloseMarkLength = 8;
 
 enum class Align { Left, Center };
 
+Rect Inset(Rect rect, int32_t by)
+{
+    return Rect{rect.x + by, rect.y + by, std::max(0, rect.width - 2 * by), std::max(0, rect.height - 2 * by)};
+}
+
 // The canvas's verbs in toolkit pixels: shapes grow by the scale, lines grow thicker.
 void Fill(const PaintTarget& target, Rect rect, Argb color)
 {
     target.canvas->Fill(ToDevice(rect, target.scale), color);
 }
 
+// An outline as thick on every side, in whole device pixels, within the rect's device pixels.
 void Outline(const PaintTarget& target, Rect rect, Argb color, int32_t thickness)
 {
-    target.canvas->Frame(ToDevice(rect, target.scale), color, thickness * target.scale);
+    target.canvas->Frame(ToDevice(rect, target.scale), color, target.scale.Thickness(thickness));
+}
+
+// The band between `rect` and the rect `thickness` inside it, each edge where the toolkit's edge
+// falls: it meets what is filled inside it without a gap or an overlap at any scale.
+void Border(const PaintTarget& target, Rect rect, Argb color, int32_t thickness)
+{
+    Rect outer = ToDevice(rect, target.scale);
+    Rect inner = ToDevice(Inset(rect, thickness), target.scale);
+    int32_t innerBottom = inner.y + inner.height;
+    target.canvas->Fill(Rect{outer.x, outer.y, outer.width, inner.y - outer.y}, color);
+    target.canvas->Fill(Rect{outer.x, innerBottom, outer.width, outer.y + outer.height - innerBottom}, color);
+    target.canvas->Fill(Rect{outer.x, inner.y, inner.x - outer.x, inner.height}, color);
+    target.canvas->Fill(Rect{inner.x + inner.width, inner.y, outer.x + outer.width - inner.x - inner.width, inner.height}, color);
+}
+
+// A toolkit length in device pixels, rounded.
+int32_t DeviceLength(const PaintTarget& target, int32_t length)
+{
+    return static_cast<int32_t>(target.scale.ToDevice(length));
 }
 
 // Text within `rect`, cut at its edges, vertically centred. The face has the device size, so the
@@ -58,9 +83,9 @@ void PaintText(const PaintTarget& target, Rect rect, const System::String& text,
     if (clip.Empty()) {
         return;
     }
-    int32_t scale = target.scale;
+    ScaleFactor scale = target.scale;
     Rect box = ToDevice(rect, scale);
-    int32_t padding = kTextPadding * scale;
+    int32_t padding = DeviceLength(target, kTextPadding);
     int32_t x = box.x + padding;
     if (align == Align::Center) {
         int32_t width = TextWidth(*target.font, text.pointer, text.length);
@@ -69,8 +94,9 @@ void PaintText(const PaintTarget& target, Rect rect, const System::String& text,
         }
     }
     int32_t y = box.y + (box.height - LineHeight(*target.font)) / 2;
+    int32_t offset = DeviceLength(target, shift);
     target.canvas->Clip(ToDevice(clip, scale));
-    target.canvas->Text(*target.font, x + shift * scale, y + shift * scale, text.pointer, text.length, color);
+    target.canvas->Text(*target.font, x + offset, y + offset, text.pointer, text.length, color);
     target.canvas->Clip(ToDevice(target.area, scale));
 }
 
@@ -78,20 +104,30 @@ void PaintText(const PaintTarget& target, Rect rect, const System::String& text,
 // as fine as the text.
 void PaintCloseMark(const PaintTarget& target, Rect box)
 {
-    int32_t scale = target.scale;
-    Rect device = ToDevice(box, scale);
-    int32_t length = kCloseMarkLength * scale;
+    Rect device = ToDevice(box, target.scale);
+    int32_t length = DeviceLength(target, kCloseMarkLength);
+    int32_t stroke = target.scale.Thickness(2);
     int32_t left = device.x + (device.width - length) / 2;
     int32_t top = device.y + (device.height - length) / 2;
     for (int32_t i = 0; i < length; ++i) {
-        target.canvas->Fill(Rect{left + i, top + i, 2 * scale, 1}, kCloseMarkColor);
-        target.canvas->Fill(Rect{left + length - 1 - i, top + i, 2 * scale, 1}, kCloseMarkColor);
+        target.canvas->Fill(Rect{left + i, top + i, stroke, 1}, kCloseMarkColor);
+        target.canvas->Fill(Rect{left + length - 1 - i, top + i, stroke, 1}, kCloseMarkColor);
     }
 }
 
-Rect Inset(Rect rect, int32_t by)
+// The light and shadow lines just inside a button's edge, as thick as its edge, in device pixels.
+void PaintBevel(const PaintTarget& target, Rect rect, bool pressed)
 {
-    return Rect{rect.x + by, rect.y + by, std::max(0, rect.width - 2 * by), std::max(0, rect.height - 2 * by)};
+    int32_t line = target.scale.Thickness(1);
+    Rect box = ToDevice(rect, target.scale);
+    Rect inner{box.x + line, box.y + line, std::max(0, box.width - 2 * line), std::max(0, box.height - 2 * line)};
+    Argb light = pressed ? kButtonDeepShadowColor : kButtonLightColor;
+    target.canvas->Fill(Rect{inner.x, inner.y, inner.width, line}, light);
+    target.canvas->Fill(Rect{inner.x, inner.y, line, inner.height}, light);
+    if (!pressed) {
+        target.canvas->Fill(Rect{inner.x, inner.y + inner.height - line, inner.width, line}, kButtonShadowColor);
+        target.canvas->Fill(Rect{inner.x + inner.width - line, inner.y, line, inner.height}, kButtonShadowColor);
+    }
 }
 
 } // namespace
@@ -99,7 +135,7 @@ Rect Inset(Rect rect, int32_t by)
 void PaintFrame(
     const PaintTarget& target, Rect outer, Rect titleBar, Rect closeBox, const System::String& title, FrameLook look)
 {
-    Outline(target, outer, kBorderColor, titleBar.x - outer.x);
+    Border(target, outer, kBorderColor, titleBar.x - outer.x);
     if (titleBar.Intersect(target.area).Empty()) {
         return;
     }
@@ -121,16 +157,7 @@ void PaintButton(const PaintTarget& target, Rect rect, const System::String& tex
 {
     Argb face = look.pressed ? kButtonPressedFaceColor : look.hot ? kButtonHotFaceColor : kButtonFaceColor;
     Fill(target, rect, face);
-    Rect inner = Inset(rect, 1);
-    if (look.pressed) {
-        Fill(target, Rect{inner.x, inner.y, inner.width, 1}, kButtonDeepShadowColor);
-        Fill(target, Rect{inner.x, inner.y, 1, inner.height}, kButtonDeepShadowColor);
-    } else {
-        Fill(target, Rect{inner.x, inner.y, inner.width, 1}, kButtonLightColor);
-        Fill(target, Rect{inner.x, inner.y, 1, inner.height}, kButtonLightColor);
-        Fill(target, Rect{inner.x, inner.y + inner.height - 1, inner.width, 1}, kButtonShadowColor);
-        Fill(target, Rect{inner.x + inner.width - 1, inner.y, 1, inner.height}, kButtonShadowColor);
-    }
+    PaintBevel(target, rect, look.pressed);
     if (look.focused) {
         Outline(target, rect, kFocusColor, 2);
     } else {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "hosted/render/Canvas.h"
+#include "hosted/render/ScaleFactor.h"
 #include "platform/Control.h"
 #include "platform/String.h"
 
@@ -14,7 +15,7 @@ struct PaintTarget {
     Canvas* canvas = nullptr;
     const Font* font = nullptr;
     Rect area;
-    int32_t scale = 1;
+    ScaleFactor scale;
 };
 
 struct FrameLook {

@@ -53,13 +53,13 @@ Display& ToolkitSession::DisplayOrExit()
     return *display_;
 }
 
-int32_t ToolkitSession::Scale()
+ScaleFactor ToolkitSession::Scale()
 {
     DisplayOrExit();
     return scale_;
 }
 
-int32_t ToolkitSession::FollowDisplayScale()
+ScaleFactor ToolkitSession::FollowDisplayScale()
 {
     if (display_ != nullptr) {
         scale_ = ScaleFor(display_->Scale(), scaleSetting_);
@@ -67,12 +67,13 @@ int32_t ToolkitSession::FollowDisplayScale()
     return scale_;
 }
 
-const Font* ToolkitSession::PaintFont(int32_t scale)
+const Font* ToolkitSession::PaintFont(ScaleFactor scale)
 {
-    if (fontScale_ != scale) {
+    if (!fontTried_ || fontScale_ != scale) {
+        fontTried_ = true;
         fontScale_ = scale;
         // Rasterised at the size it shows at, so that scaled text is as sharp as any other.
-        font_ = OpenDefaultFont(kTextPixelHeight * scale);
+        font_ = OpenDefaultFont(static_cast<int32_t>(scale.ToDevice(kTextPixelHeight)));
     }
     return font_.get();
 }

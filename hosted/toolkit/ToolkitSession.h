@@ -26,23 +26,24 @@ public:
     // process with status 1: a toolkit without a display cannot go on.
     Display& DisplayOrExit();
     // Device pixels a side of one toolkit pixel on the display; opens it when it is not open yet.
-    int32_t Scale();
+    ScaleFactor Scale();
     // The scale once more, after the display asked for another; KIVO_SCALE still wins over it.
-    int32_t FollowDisplayScale();
+    ScaleFactor FollowDisplayScale();
     // The face for windows of that scale; null when none can be had, and text is then not drawn.
-    const Font* PaintFont(int32_t scale);
+    const Font* PaintFont(ScaleFactor scale);
 
 private:
     ToolkitSettings settings_;
     // Before the display, which waits through it until it is closed.
     EventWait wait_;
     std::unique_ptr<Display> display_;
-    int32_t scale_ = 1;
+    ScaleFactor scale_;
     // KIVO_SCALE, read once; 0 when unset.
     int32_t scaleSetting_ = 0;
     FontHandle font_;
-    // The scale font_ was opened for; 0 before the first try.
-    int32_t fontScale_ = 0;
+    // Whether font_ was tried yet, and the scale it was opened for.
+    bool fontTried_ = false;
+    ScaleFactor fontScale_;
 };
 
 // Begins the session when none is running; Application::Initialize calls it.

@@ -40,21 +40,34 @@ OpacityTable::OpacityTable(double opacity)
 
 ShmBuffers::~ShmBuffers()
 {
+    Clear();
+}
+
+void ShmBuffers::Clear()
+{
     for (Slot& slot : slots_) {
         if (slot.buffer != nullptr) {
             wl_buffer_destroy(slot.buffer);
         }
+        slot = Slot{};
     }
     if (memory_ != nullptr) {
         munmap(memory_, bytes_);
+        memory_ = nullptr;
     }
     if (fd_ >= 0) {
         close(fd_);
+        fd_ = -1;
     }
+    bytes_ = 0;
+    width_ = 0;
+    height_ = 0;
+    last_ = -1;
 }
 
 bool ShmBuffers::Create(wl_shm* shm, int32_t width, int32_t height, double opacity)
 {
+    Clear();
     size_t slotBytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     if (width <= 0 || height <= 0 || slotBytes * kSlots > INT32_MAX) {
         return false;

@@ -42,7 +42,8 @@ public:
     ShmBuffers(const ShmBuffers&) = delete;
     ShmBuffers& operator=(const ShmBuffers&) = delete;
 
-    // Makes the memory for buffers of width by height pixels; false when it cannot be had.
+    // Makes the memory for buffers of width by height pixels, in place of any made before; false
+    // when it cannot be had.
     bool Create(wl_shm* shm, int32_t width, int32_t height, double opacity);
 
     // A slot the compositor does not hold, or -1.
@@ -69,6 +70,7 @@ private:
         Rect stale;
     };
     static void Released(void* data, wl_buffer* buffer);
+    void Clear();
 
     std::array<Slot, kSlots> slots_{};
     OpacityTable table_{1.0};

@@ -14,6 +14,7 @@
 #include <wayland-client.h>
 
 #include "hosted/wayland/layer-shell-client.h"
+#include "hosted/wayland/SurfaceScale.h"
 #include "hosted/wayland/WaylandWindow.h"
 #include "hosted/wayland/xdg-shell-client.h"
 
@@ -34,11 +35,13 @@ void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t h
     }
 }
 
-// A new mode is told with its done: a layer surface anchored to the output's far edge moves with it.
+// A scale that changed may change the windows'; a new mode moves a layer surface anchored to the
+// output's far edge.
 void OutputDone(void* data, wl_output*)
 {
     auto* output = static_cast<WaylandOutput*>(data);
     for (WaylandWindow* window : output->connection->windows) {
+        window->FollowScale();
         window->OutputChanged(*output);
     }
 }
@@ -67,9 +70,11 @@ void Global(void* data, wl_registry* registry, uint32_t name, const char* interf
         return wl_registry_bind(registry, name, &wanted, std::min(version, highest));
     };
     if (std::strcmp(interface, wl_compositor_interface.name) == 0 && connection.compositor == nullptr) {
-        // Version 4 damages in buffer pixels, which stay exact at every scale.
-        connection.compositorVersion = std::min<uint32_t>(version, 4);
-        connection.compositor = static_cast<wl_compositor*>(bind(wl_compositor_interface, 4));
+        // Version 4 damages in buffer pixels, which stay exact at every scale; 6 tells the scale the
+        // compositor prefers for a surface, where the library this runs with knows that version.
+        uint32_t highest = std::min<uint32_t>(6, static_cast<uint32_t>(wl_compositor_interface.version));
+        connection.compositorVersion = std::min(version, highest);
+        connection.compositor = static_cast<wl_compositor*>(bind(wl_compositor_interface, highest));
     } else if (std::strcmp(interface, wl_shm_interface.name) == 0 && connection.shm == nullptr) {
         connection.shm = static_cast<wl_shm*>(bind(wl_shm_interface, 1));
     } else if (std::strcmp(interface, zwlr_layer_shell_v1_interface.name) == 0 && connection.layerShell == nullptr) {
@@ -95,19 +100,27 @@ void Global(void* data, wl_registry* registry, uint32_t name, const char* interf
         }
     } else if (std::strcmp(interface, wl_seat_interface.name) == 0) {
         connection.input.BindSeat(connection, registry, name, version);
+    } else {
+        BindScaleGlobal(connection, registry, name, interface);
     }
 }
 
 void GlobalRemove(void* data, wl_registry*, uint32_t name)
 {
-    auto& outputs = static_cast<WaylandConnection*>(data)->outputs;
-    std::erase_if(outputs, [name](const std::unique_ptr<WaylandOutput>& output) {
+    auto& connection = *static_cast<WaylandConnection*>(data);
+    std::erase_if(connection.outputs, [&connection, name](const std::unique_ptr<WaylandOutput>& output) {
         if (output->name == name) {
+            for (WaylandWindow* window : connection.windows) {
+                window->OutputRemoved(output->output);
+            }
             wl_output_destroy(output->output);
             return true;
         }
         return false;
     });
+    for (WaylandWindow* window : connection.windows) {
+        window->FollowScale();
+    }
 }
 
 const wl_registry_listener kRegistryListener = {Global, GlobalRemove};
@@ -180,6 +193,7 @@ WaylandConnection::~WaylandConnection()
     if (wmBase != nullptr) {
         xdg_wm_base_destroy(wmBase);
     }
+    DestroyScaleGlobals(*this);
     if (shm != nullptr) {
         wl_shm_destroy(shm);
     }
@@ -252,24 +266,16 @@ bool MeasureScreen(WaylandConnection& connection)
         width = static_cast<uint32_t>(output->LogicalWidth());
         height = static_cast<uint32_t>(output->LogicalHeight());
     }
-    int32_t scale = ParseScale(std::getenv("KIVO_SCALE"));
-    if (scale == 0) {
-        // Which output the compositor chose is known only by its size; when that does not tell, the
-        // sharpest output's scale keeps text sharp everywhere.
-        scale = 1;
-        for (const auto& other : connection.outputs) {
-            if (output == nullptr || other.get() == output) {
-                scale = std::max(scale, other->scale);
-            }
-        }
-        scale = std::min(scale, 4);
-    }
     if (width == 0 || height == 0 || width > 16384 || height > 16384) {
         return false;
     }
-    connection.scale = scale;
-    connection.screenWidth = static_cast<int32_t>(width) * scale;
-    connection.screenHeight = static_cast<int32_t>(height) * scale;
+    // Which output the compositor chose is known only by its size; when that does not tell, the
+    // sharpest output's scale keeps text sharp everywhere.
+    connection.scaleSetting = ParseScale(std::getenv("KIVO_SCALE"));
+    connection.measuredOutput = output != nullptr ? output->name : 0;
+    connection.logicalWidth = static_cast<int32_t>(width);
+    connection.logicalHeight = static_cast<int32_t>(height);
+    SetConnectionScale(connection, FallbackScale(connection));
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "hosted/display/Display.h"
+#include "hosted/render/ScaleFactor.h"
 #include "hosted/wayland/WaylandInput.h"
 
 struct wl_compositor;
@@ -16,6 +17,8 @@ struct wl_output;
 struct wl_registry;
 struct wl_shm;
 struct wl_surface;
+struct wp_fractional_scale_manager_v1;
+struct wp_viewporter;
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
 struct zwlr_layer_surface_v1;
@@ -61,16 +64,23 @@ struct WaylandConnection {
     zwlr_layer_shell_v1* layerShell = nullptr;
     uint32_t layerShellVersion = 0;
     xdg_wm_base* wmBase = nullptr;
+    wp_fractional_scale_manager_v1* fractionalScale = nullptr;
+    wp_viewporter* viewporter = nullptr;
     std::vector<std::unique_ptr<WaylandOutput>> outputs;
     // How many outputs were ever announced, so that a new one is told from those that went.
     uint32_t outputsAdded = 0;
     WaylandInput input;
     std::deque<DisplayEvent> events;
     std::vector<WaylandWindow*> windows;
-    // Device pixels per surface unit, and the screen in device pixels.
-    int32_t scale = 1;
+    // Device pixels per surface unit, and the screen in surface units and in device pixels.
+    ScaleFactor scale;
+    int32_t logicalWidth = 0;
+    int32_t logicalHeight = 0;
     int32_t screenWidth = 0;
     int32_t screenHeight = 0;
+    // KIVO_SCALE, 0 when unset; the registry name of the output measured at start, 0 when unknown.
+    int32_t scaleSetting = 0;
+    uint32_t measuredOutput = 0;
     // The layer surface that measured the output, for the first window to take.
     std::unique_ptr<LayerRole> spare;
 

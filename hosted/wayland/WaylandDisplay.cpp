@@ -40,7 +40,7 @@ public:
 
     int32_t ScreenWidth() const override { return connection_->screenWidth; }
     int32_t ScreenHeight() const override { return connection_->screenHeight; }
-    int32_t Scale() const override { return connection_->scale; }
+    ScaleFactor Scale() const override { return connection_->scale; }
 
     std::unique_ptr<DisplayWindow> OpenWindow(const WindowSpec& request) override
     {

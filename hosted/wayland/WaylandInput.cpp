@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include <wayland-client.h>
@@ -103,10 +104,15 @@ void KeyboardRepeatInfo(void* data, wl_keyboard*, int32_t rate, int32_t delay)
 const wl_keyboard_listener kKeyboardListener = {KeyboardKeymap, KeyboardEnterEvent, KeyboardLeaveEvent, KeyboardKey,
                                                 KeyboardModifiers, KeyboardRepeatInfo};
 
-// Surface units in 24.8 fixed point as device pixels.
-int32_t DevicePixel(int32_t fixed, int32_t scale)
+// Surface units in 24.8 fixed point as device pixels: within those of the surface unit under the
+// pointer, which at a fractional scale start at the nearest device pixel to the unit's edge.
+int32_t DevicePixel(int32_t fixed, ScaleFactor scale)
 {
-    return static_cast<int32_t>(std::floor(wl_fixed_to_double(fixed) * scale));
+    double units = wl_fixed_to_double(fixed);
+    auto unit = static_cast<int64_t>(std::floor(units));
+    auto device = static_cast<int64_t>(std::floor(units * scale.In120ths() / ScaleFactor::kOne));
+    int64_t held = std::clamp(device, scale.ToDevice(unit), scale.ToDevice(unit + 1) - 1);
+    return static_cast<int32_t>(std::clamp<int64_t>(held, INT32_MIN, INT32_MAX));
 }
 
 } // namespace

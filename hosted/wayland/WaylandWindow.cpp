@@ -51,7 +51,10 @@ std::unique_ptr<WaylandWindow> WaylandWindow::Create(WaylandConnection& connecti
     if (window == nullptr) {
         return nullptr;
     }
-    bool made = connection.layerShell != nullptr ? window->MakeLayer(request) : window->MakeToplevel(request);
+    window->scale_ = connection.scale;
+    window->units_ = ToUnits(request.bounds, connection.scale);
+    window->opacity_ = request.opacity;
+    bool made = connection.layerShell != nullptr ? window->MakeLayer() : window->MakeToplevel(request);
     if (!made || !window->buffers_.Create(connection.shm, window->placement_.width, window->placement_.height, request.opacity)) {
         return nullptr;
     }
@@ -68,6 +71,7 @@ WaylandWindow::~WaylandWindow()
 {
     std::erase(connection_.windows, this);
     connection_.input.Forget(this);
+    surfaceScale_.Detach();
     if (frame_ != nullptr) {
         wl_callback_destroy(frame_);
     }
@@ -87,7 +91,7 @@ WaylandWindow::~WaylandWindow()
     wl_display_flush(connection_.display);
 }
 
-bool WaylandWindow::MakeLayer(const WindowSpec& request)
+bool WaylandWindow::MakeLayer()
 {
     layer_ = connection_.spare != nullptr ? std::move(connection_.spare) : MakeLayerRole(connection_);
     if (layer_ == nullptr) {
@@ -96,7 +100,8 @@ bool WaylandWindow::MakeLayer(const WindowSpec& request)
     layer_->window = this;
     surface_ = layer_->surface;
     outputsSeen_ = connection_.outputsAdded;
-    place_ = PlaceLayer(request.bounds, connection_.screenWidth, connection_.screenHeight, connection_.scale);
+    place_ = PlaceScaled(units_, connection_, scale_);
+    surfaceScale_.Attach(connection_, surface_, this);
     ConfigureLayer();
     placement_ = place_.device;
     zwlr_layer_surface_v1* layer = layer_->layer;
@@ -123,9 +128,7 @@ void WaylandWindow::ConfigureLayer()
     zwlr_layer_surface_v1_set_keyboard_interactivity(layer, connection_.layerShellVersion >= 4
                                                                 ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND
                                                                 : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
-    if (connection_.compositorVersion >= 3) {
-        wl_surface_set_buffer_scale(surface_, connection_.scale);
-    }
+    surfaceScale_.Apply(place_.width, place_.height, scale_);
 }
 
 void WaylandWindow::LayerClosed()
@@ -137,6 +140,7 @@ void WaylandWindow::LayerClosed()
         wl_callback_destroy(frame_);
         frame_ = nullptr;
     }
+    surfaceScale_.Detach();
     DestroyLayerRole(*layer_);
     layer_.reset();
     surface_ = nullptr;
@@ -165,17 +169,17 @@ void WaylandWindow::OutputChanged(const WaylandOutput& output)
     if (layer_ == nullptr || connection_.outputs.size() != 1 || output.modeWidth <= 0 || output.modeHeight <= 0) {
         return;
     }
-    int32_t scale = connection_.scale;
-    int32_t width = output.LogicalWidth() * scale;
-    int32_t height = output.LogicalHeight() * scale;
-    // Anchored to an edge, the surface keeps its margin from it.
-    int32_t x = (place_.anchor & kAnchorRight) != 0 ? width - placement_.width - place_.marginRight * scale
-                                                     : place_.marginLeft * scale;
-    int32_t y = (place_.anchor & kAnchorBottom) != 0 ? height - placement_.height - place_.marginBottom * scale
-                                                      : place_.marginTop * scale;
-    // What can be seen of it is still reckoned on the screen it was placed on, which the canvas has.
-    moved_ = x != placement_.x || y != placement_.y;
-    movedTo_ = Rect{x, y, placement_.width, placement_.height};
+    // Against the far edge the surface stays there; from the near one it keeps its margin. What can
+    // be seen of it is still reckoned on the screen it was placed on, which the canvas has.
+    Rect now = placement_;
+    if ((place_.anchor & kAnchorRight) != 0) {
+        now.x = static_cast<int32_t>(scale_.ToDevice(output.LogicalWidth())) - now.width;
+    }
+    if ((place_.anchor & kAnchorBottom) != 0) {
+        now.y = static_cast<int32_t>(scale_.ToDevice(output.LogicalHeight())) - now.height;
+    }
+    moved_ = now.x != placement_.x || now.y != placement_.y;
+    movedTo_ = now;
 }
 
 bool WaylandWindow::Moved(Rect& bounds) const
@@ -197,9 +201,50 @@ void WaylandWindow::ReopenLayer()
     }
     layer_->window = this;
     surface_ = layer_->surface;
+    surfaceScale_.Attach(connection_, surface_, this);
     exposeOnConfigure_ = true;
     ConfigureLayer();
     wl_surface_commit(surface_);
+    // The new surface has heard nothing yet: the outputs that remain tell its scale for now.
+    FollowScale();
+}
+
+void WaylandWindow::OutputRemoved(wl_output* output)
+{
+    surfaceScale_.Forget(output);
+}
+
+void WaylandWindow::FollowScale()
+{
+    ScaleFactor wanted = surfaceScale_.Wanted();
+    if (surface_ == nullptr || wanted == connection_.scale) {
+        return;
+    }
+    SetConnectionScale(connection_, wanted);
+    DisplayEvent event;
+    event.kind = DisplayEvent::Kind::Rescale;
+    connection_.events.push_back(event);
+}
+
+void WaylandWindow::Resize(int32_t width, int32_t height)
+{
+    scale_ = connection_.scale;
+    units_.width = static_cast<int32_t>(scale_.NearestToolkit(width));
+    units_.height = static_cast<int32_t>(scale_.NearestToolkit(height));
+    // A frame waiting for the compositor was drawn into the buffers of the old size.
+    pendingSlot_ = -1;
+    pendingDamage_ = Rect{};
+    if (toplevel_ != nullptr) {
+        SizeToplevel();
+    } else {
+        place_ = PlaceScaled(units_, connection_, scale_);
+        placement_ = place_.device;
+        if (layer_ != nullptr) {
+            ConfigureLayer();
+        }
+    }
+    // When memory is short the window shows its last frame until it is drawn again.
+    buffers_.Create(connection_.shm, placement_.width, placement_.height, opacity_);
 }
 
 void WaylandWindow::LayerConfigured()
@@ -229,19 +274,21 @@ bool WaylandWindow::MakeToplevel(const WindowSpec& request)
     xdg_toplevel_add_listener(toplevel_, &kToplevelListener, this);
     xdg_toplevel_set_title(toplevel_, request.title != nullptr ? request.title : "");
     xdg_toplevel_set_app_id(toplevel_, "kivo");
-    int32_t scale = connection_.scale;
+    surfaceScale_.Attach(connection_, surface_, this);
+    SizeToplevel();
+    wl_surface_commit(surface_);
+    return DispatchUntil(connection_, configured_);
+}
+
+void WaylandWindow::SizeToplevel()
+{
     // Only the size counts: where an ordinary window goes is the compositor's choice.
-    LayerPlacement place = PlaceLayer(Rect{0, 0, request.bounds.width, request.bounds.height}, connection_.screenWidth,
-                                      connection_.screenHeight, scale);
+    LayerPlacement place = PlaceScaled(Rect{0, 0, units_.width, units_.height}, connection_, scale_);
     // A fixed size, so that a tiling compositor floats the window rather than stretching it.
     xdg_toplevel_set_min_size(toplevel_, place.width, place.height);
     xdg_toplevel_set_max_size(toplevel_, place.width, place.height);
-    if (connection_.compositorVersion >= 3) {
-        wl_surface_set_buffer_scale(surface_, scale);
-    }
+    surfaceScale_.Apply(place.width, place.height, scale_);
     placement_ = Rect{0, 0, place.device.width, place.device.height};
-    wl_surface_commit(surface_);
-    return DispatchUntil(connection_, configured_);
 }
 
 void WaylandWindow::ToplevelConfigured(uint32_t serial)

@@ -6,6 +6,7 @@
 
 #include "hosted/wayland/LayerPlacement.h"
 #include "hosted/wayland/ShmBuffers.h"
+#include "hosted/wayland/SurfaceScale.h"
 #include "hosted/wayland/WaylandConnection.h"
 
 struct wl_callback;
@@ -27,6 +28,8 @@ public:
     void Present(const Canvas& canvas, Rect area) override;
     // An ordinary window asks the compositor to move it; a layer surface stays where it was placed.
     void BeginMove() override;
+    // New buffers for the connection's scale now; the window keeps its size in surface units.
+    void Resize(int32_t width, int32_t height) override;
     // A layer surface stands where it was anchored; the compositor places a toplevel and never says where.
     bool KnowsPlace() const override { return toplevel_ == nullptr; }
     bool Moved(Rect& bounds) const override;
@@ -46,15 +49,21 @@ public:
     void OutputAdded();
     // An output told its mode, new or not.
     void OutputChanged(const WaylandOutput& output);
+    void OutputRemoved(wl_output* output);
+    // Takes the scale the surface should have now: when it is another, the connection takes it and
+    // the toolkit hears of it, to draw everything again at it.
+    void FollowScale();
 
 private:
     explicit WaylandWindow(WaylandConnection& connection);
-    bool MakeLayer(const WindowSpec& request);
+    bool MakeLayer();
     // Gives the layer surface the window's size, anchor and margins.
     void ConfigureLayer();
     void ReopenLayer();
     bool MakeToplevel(const WindowSpec& request);
     void Commit();
+    // The size an ordinary window keeps, in surface units, and its buffer's at the window's scale.
+    void SizeToplevel();
 
     WaylandConnection& connection_;
     wl_surface* surface_ = nullptr;
@@ -74,6 +83,11 @@ private:
     Rect placement_;
     bool moved_ = false;
     Rect movedTo_;
+    // The bounds the toolkit asked for, in surface units, and the scale the buffers are drawn at.
+    Rect units_;
+    ScaleFactor scale_;
+    SurfaceScale surfaceScale_;
+    double opacity_ = 1.0;
     ShmBuffers buffers_;
     wl_callback* frame_ = nullptr;
     // The slot drawn but not yet committed, waiting for the compositor's frame, and its damage.

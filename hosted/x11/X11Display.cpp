@@ -85,7 +85,7 @@ public:
 
     int32_t ScreenHeight() const override { return connection_.monitor.height; }
 
-    int32_t Scale() const override { return connection_.scale; }
+    ScaleFactor Scale() const override { return ScaleFactor::Whole(connection_.scale); }
 
     std::unique_ptr<DisplayWindow> OpenWindow(const WindowSpec& request) override { return X11Window::Create(connection_, request); }
 

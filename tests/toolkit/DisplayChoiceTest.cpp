@@ -14,7 +14,7 @@ public:
     explicit NamedDisplay(std::string label) : label(std::move(label)) {}
     int32_t ScreenWidth() const override { return 1; }
     int32_t ScreenHeight() const override { return 1; }
-    int32_t Scale() const override { return 1; }
+    ScaleFactor Scale() const override { return ScaleFactor(); }
     std::unique_ptr<DisplayWindow> OpenWindow(const WindowSpec&) override { return nullptr; }
     bool WaitEvent(DisplayEvent&, int32_t) override { return false; }
     bool Screenshot(const char*) override { return false; }

@@ -79,7 +79,7 @@ std::vector<Argb> Pixels(const Canvas& screen, Rect rect)
 
 bool HasFont()
 {
-    return Session() != nullptr && Session()->PaintFont(1) != nullptr;
+    return Session() != nullptr && Session()->PaintFont(ScaleFactor()) != nullptr;
 }
 
 TEST(HeadlessScreenTest, TheFormDrawsItsFrameTitleAndCloseBox)

@@ -40,7 +40,7 @@ class SizingDisplay : public Display {
 public:
     int32_t ScreenWidth() const override { return 2048; }
     int32_t ScreenHeight() const override { return 1536; }
-    int32_t Scale() const override { return 1; }
+    ScaleFactor Scale() const override { return ScaleFactor(); }
     std::unique_ptr<DisplayWindow> OpenWindow(const WindowSpec& request) override
     {
         auto window = std::make_unique<SizedWindow>(request.bounds, resizes);
@@ -62,7 +62,7 @@ TEST(RescaleTest, TheWindowTakesTheFormsSizeAtTheNewScaleAndIsDrawnWhole)
     form->height = 64;
     Pointer<Button> button = AddButton(*form.pointer, "A.EX2", 0, 0, 128, 20);
     SizingDisplay display;
-    FormWindow window(*form.pointer, display, 1);
+    FormWindow window(*form.pointer, display, ScaleFactor());
     ASSERT_TRUE(window.Show());
     window.Repaint();
     ASSERT_NE(display.opened, nullptr);
@@ -77,7 +77,7 @@ TEST(RescaleTest, TheWindowTakesTheFormsSizeAtTheNewScaleAndIsDrawnWhole)
     };
     for (Step step : {Step{2, 1, true}, Step{2, 1, false}, Step{3, 2, true}, Step{1, 3, true}}) {
         SCOPED_TRACE(step.scale);
-        window.Rescale(step.scale);
+        window.Rescale(ScaleFactor::Whole(step.scale));
         EXPECT_EQ(display.resizes.size(), step.resizes);
         EXPECT_EQ(display.resizes.back().width, 132 * step.scale);
         EXPECT_EQ(display.resizes.back().height, 64 * step.scale);

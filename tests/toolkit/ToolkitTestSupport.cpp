@@ -35,7 +35,7 @@ void Subscribe(Control& control, ClickLog* log)
     control.add_Click(Pointer<Delegate>(new MethodDelegate<ClickLog>(Pointer<ClickLog>(log), &ClickLog::Clicked)));
 }
 
-FormOnScreen::FormOnScreen(Form& form, ScreenSize screen, int32_t scale)
+FormOnScreen::FormOnScreen(Form& form, ScreenSize screen, ScaleFactor scale)
     : form_(form)
     , display_(OpenHeadlessDisplay(screen, wait_))
 {

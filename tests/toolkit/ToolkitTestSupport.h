@@ -36,7 +36,7 @@ class FormOnScreen {
 public:
     // Shows `form` where its bounds say on a screen of `screen`'s size in device pixels, `scale`
     // device pixels a side for each of the toolkit's, and draws it.
-    FormOnScreen(Form& form, ScreenSize screen, int32_t scale = 1);
+    FormOnScreen(Form& form, ScreenSize screen, ScaleFactor scale = ScaleFactor());
     ~FormOnScreen();
 
     FormWindow& window() { return *window_; }

@@ -38,7 +38,7 @@ public:
     }
     int32_t ScreenWidth() const override { return 2048; }
     int32_t ScreenHeight() const override { return 1536; }
-    int32_t Scale() const override { return 1; }
+    ScaleFactor Scale() const override { return ScaleFactor(); }
     std::unique_ptr<DisplayWindow> OpenWindow(const WindowSpec& request) override
     {
         return std::make_unique<PlacedWindow>(request.bounds, knowsPlace_);
@@ -74,7 +74,7 @@ TEST(WindowAccessibilityTest, ExtentsAreOnTheScreenOnlyWhereTheDisplayKnowsThePl
         form->height = 100;
         Pointer<Button> button = AddButton(*form.pointer, "HELLO.EX2", 5, 10, 128, 20);
         PlacingDisplay display(c.knowsPlace);
-        FormWindow window(*form.pointer, display, c.scale);
+        FormWindow window(*form.pointer, display, ScaleFactor::Whole(c.scale));
         ASSERT_TRUE(window.Show()) << c.name;
         EventWait wait;
         WindowAccessibility tree(window, wait);
@@ -84,7 +84,7 @@ TEST(WindowAccessibilityTest, ExtentsAreOnTheScreenOnlyWhereTheDisplayKnowsThePl
         EXPECT_EQ(frame.width, 150 * c.scale) << c.name;
         EXPECT_EQ(frame.height, 100 * c.scale) << c.name;
         // The button keeps its place in the frame either way.
-        Rect inWindow = ToDevice(ChildWindowRect(*form.pointer, *button.pointer), c.scale);
+        Rect inWindow = ToDevice(ChildWindowRect(*form.pointer, *button.pointer), ScaleFactor::Whole(c.scale));
         AccessibleButton shown;
         ASSERT_TRUE(tree.Button(0, shown)) << c.name;
         EXPECT_EQ(shown.box.x, c.x + inWindow.x) << c.name;

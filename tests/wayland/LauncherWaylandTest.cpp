@@ -101,6 +101,24 @@ TEST_F(LauncherWaylandTest, TheScreenshotIsTheWindowsLastFrameAsTheCompositorSho
     EXPECT_NE(frame.At(x, top), frame.At(x, top + kButtonHeight));
 }
 
+// sway tells a new output scale through wl_output alone: the window is drawn at it at once, twice
+// as many device pixels a side.
+TEST_F(LauncherWaylandTest, TheWindowFollowsTheOutputsScaleWhileRunning)
+{
+    AddPrograms({"A.EX2", "B.ELF", "C.EXE"});
+    std::string own = output_ + "/own.png";
+    std::unique_ptr<ChildProcess> launcher;
+    ASSERT_TRUE(StartLauncher(launcher, {"KIVO_SCREENSHOT=" + own}));
+    ASSERT_TRUE(sway_.Command("output HEADLESS-1 scale 2"));
+    // The new scale comes with the output's next done; a frame drawn at it follows at once.
+    usleep(1000000);
+    launcher->Signal(SIGTERM);
+    ASSERT_EQ(launcher->Wait(5000).exitStatus, 0) << launcher->Errors();
+    Picture frame = ReadPicture(own);
+    EXPECT_EQ(frame.width, 2 * OuterWidth());
+    EXPECT_EQ(frame.height, 2 * OuterHeight(3));
+}
+
 TEST_F(LauncherWaylandTest, ClicksStartTheRightProgramsOnceEach)
 {
     AddPrograms({"A.EX2", "B.ELF"});
