@@ -162,6 +162,9 @@ DBusConnection* ConnectBus(const DBusLibrary& dbus, EventWait& wait, const std::
         dbus.dbus_message_unref(reply);
     }
     if (!named) {
+        // What came on a connection given up goes with it: a bus that closes after its greeting has
+        // left its Disconnected signal there.
+        DropMessages(dbus, early);
         DisconnectBus(dbus, connection);
         return nullptr;
     }

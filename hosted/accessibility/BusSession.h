@@ -23,7 +23,8 @@ void DropMessages(const DBusLibrary& dbus, EarlyMessages& messages);
 // The session bus's address from the environment, or its usual socket; empty without one.
 std::string SessionBusAddress();
 
-// A private connection that has said hello; null when it cannot be had. Sets `uniqueName`.
+// A private connection that has said hello; null when it cannot be had, and what came on it is dropped.
+// Sets `uniqueName`.
 DBusConnection* ConnectBus(const DBusLibrary& dbus, EventWait& wait, const std::string& address,
     std::string& uniqueName, EarlyMessages& early);
 void DisconnectBus(const DBusLibrary& dbus, DBusConnection* connection);

@@ -1,9 +1,11 @@
-// The process snapshot: one record per living process of /proc, named by its command name, and the
-// thread id, both in the process-id namespace of the /proc that is read.
+// The process snapshot: one record per living process of the same user in /proc, named by its command
+// name, and the thread id, both in the process-id namespace of the /proc that is read.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -85,8 +87,69 @@ uint32_t ProcessIdOf(const char* name)
     return id;
 }
 
-// Fills `record` from PID/stat, "PID (NAME) STATE ..."; false when the process has gone meanwhile or
-// has ended and waits only to be reaped (Z, X): that is no running copy of anything.
+// The effective user id from PID/status ("Uid:\treal\teffective\t..."), or -1 when it cannot be read.
+int64_t EffectiveUserOf(int proc, const char* name, size_t nameLength)
+{
+    char path[32];
+    static constexpr char statusFile[] = "/status";
+    if (nameLength + sizeof statusFile > sizeof path) {
+        return -1;
+    }
+    memcpy(path, name, nameLength);
+    memcpy(path + nameLength, statusFile, sizeof statusFile);
+    int file = openat(proc, path, O_RDONLY | O_CLOEXEC);
+    if (file < 0) {
+        return -1;
+    }
+    // The Uid line comes within the first kilobyte, after the name (at most 64 bytes, escaped) and a
+    // few short lines.
+    char text[1024];
+    ssize_t got = read(file, text, sizeof text - 1);
+    close(file);
+    if (got <= 0) {
+        return -1;
+    }
+    text[got] = '\0';
+    const char* line = strstr(text, "\nUid:\t");
+    if (line == nullptr) {
+        return -1;
+    }
+    char* end = nullptr;
+    strtoul(line + 6, &end, 10);
+    unsigned long effective = strtoul(end, &end, 10);
+    return *end == '\t' ? static_cast<int64_t>(effective) : -1;
+}
+
+// Whether the kernel's flags in the fields after the state ("S PPID PGRP SID TTY TPGID FLAGS") mark a
+// kernel thread, which is root's.
+bool KernelThread(const char* fields, const char* end)
+{
+    constexpr unsigned long kernelThreadFlag = 0x00200000;
+    const char* at = fields;
+    for (int skip = 0; skip < 6 && at < end; ++at) {
+        skip += *at == ' ' ? 1 : 0;
+    }
+    unsigned long flags = 0;
+    auto [last, error] = std::from_chars(at, end, flags);
+    return error == std::errc() && last < end && *last == ' ' && (flags & kernelThreadFlag) != 0;
+}
+
+// Whether the process belongs to the user the snapshot is taken for: its effective user id is ours,
+// as the owner of its /proc files shows at no cost. A process that may not be dumped (a set-id
+// program, or one started from a file it could not read) shows root there, so for such an owner
+// the status file tells, unless the process is a kernel thread.
+bool SameUser(int proc, const char* name, size_t nameLength, uid_t owner, bool kernelThread)
+{
+    uid_t self = geteuid();
+    if (owner != 0 || kernelThread) {
+        return owner == self;
+    }
+    return EffectiveUserOf(proc, name, nameLength) == static_cast<int64_t>(self);
+}
+
+// Fills `record` from PID/stat, "PID (NAME) STATE ..."; false when the process has gone meanwhile, has
+// ended and waits only to be reaped (Z, X): that is no running copy of anything, or is another
+// user's: any user could name a process as ours, and would stop our programs from starting.
 bool ReadProcess(int proc, const char* name, size_t nameLength, uint32_t id, ProcessRecord& record)
 {
     char path[32];
@@ -100,10 +163,12 @@ bool ReadProcess(int proc, const char* name, size_t nameLength, uint32_t id, Pro
     if (file < 0) {
         return false;
     }
-    // The name is at most 64 bytes, so its end and the state are within the first line's start; the
-    // fields after the state are numbers, so the last ')' read ends the name, whatever it holds.
+    // The name is at most 64 bytes, so its end, the state and the flags are within the first line's
+    // start; the fields after the state are numbers, so the last ')' read ends the name, whatever it
+    // holds.
     char line[160];
-    ssize_t got = read(file, line, sizeof line);
+    struct stat owner;
+    ssize_t got = fstat(file, &owner) == 0 ? read(file, line, sizeof line) : -1;
     close(file);
     if (got <= 0) {
         return false;
@@ -111,6 +176,9 @@ bool ReadProcess(int proc, const char* name, size_t nameLength, uint32_t id, Pro
     const char* nameStart = static_cast<const char*>(memchr(line, '(', static_cast<size_t>(got)));
     const char* nameEnd = static_cast<const char*>(memrchr(line, ')', static_cast<size_t>(got)));
     if (nameStart == nullptr || nameEnd == nullptr || nameEnd < nameStart || line + got - nameEnd < 3) {
+        return false;
+    }
+    if (!SameUser(proc, name, nameLength, owner.st_uid, KernelThread(nameEnd + 2, line + got))) {
         return false;
     }
     char state = nameEnd[2];

@@ -10,8 +10,14 @@
 namespace kivo {
 namespace {
 
-// libpng would print its warnings; a failure is reported to the caller instead.
+// libpng would print its warnings and errors ("libpng error: Write Error" on a full disk); a failure
+// is reported to the caller instead, in its own words.
 void IgnoreWarning(png_structp, png_const_charp) {}
+
+[[noreturn]] void QuietError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
 
 void ToRgb(const uint32_t* pixels, int32_t width, png_byte* rgb)
 {
@@ -57,7 +63,7 @@ bool WritePng(const Canvas& canvas, const char* path)
     bool written = false;
     FILE* file = std::fopen(path, "wbe");
     if (file != nullptr) {
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, IgnoreWarning);
         png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
         if (info != nullptr) {
             written = Encode(png, info, file, canvas, rgb);

@@ -186,6 +186,7 @@ void RunForm(System::Kivo::Forms::Form& form, ToolkitSession& session)
     form.Show();
     if (!window->Shown()) {
         fprintf(stderr, "kivo: the display cannot make the window\n");
+        session.NoteFailure();
     } else {
         EventLoop loop(*window, display);
         // No window system tells a headless window of the keyboard: it has it, unless the script says not.
@@ -196,15 +197,19 @@ void RunForm(System::Kivo::Forms::Form& form, ToolkitSession& session)
         // Screen readers meet the window once it can be seen.
         WindowAccessibility accessibility(*window, session.wait());
         const ToolkitSettings& settings = session.settings();
+        bool written = true;
         if (!settings.events.empty()) {
-            PlayScript(loop, settings.events, session.wait());
+            written = PlayScript(loop, settings.events, session.wait());
         } else {
             while (!loop.Ended()) {
                 loop.Pump(-1);
                 window->Repaint();
             }
         }
-        WriteEndOfRunFiles(*window, display, settings);
+        written = WriteEndOfRunFiles(*window, display, settings) && written;
+        if (!written) {
+            session.NoteFailure();
+        }
         form.WndProc(kMessageDeactivate, Pointer<System::EventArgs>(new (std::nothrow) System::EventArgs()));
     }
     window->SetRunning(false);

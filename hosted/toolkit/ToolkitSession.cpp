@@ -93,8 +93,12 @@ ToolkitSession* Session()
 
 void EndSession()
 {
+    bool failed = current != nullptr && current->Failed();
     delete current;
     current = nullptr;
+    if (failed) {
+        exit(1);
+    }
 }
 
 } // namespace kivo

@@ -31,6 +31,10 @@ public:
     ScaleFactor FollowDisplayScale();
     // The face for windows of that scale; null when none can be had, and text is then not drawn.
     const Font* PaintFont(ScaleFactor scale);
+    // A failure said on standard error that the run goes on past (a window the display cannot make, a
+    // screenshot or dump that cannot be written): the program then ends with status 1 at Dispose.
+    void NoteFailure() { failed_ = true; }
+    bool Failed() const { return failed_; }
 
 private:
     ToolkitSettings settings_;
@@ -44,13 +48,15 @@ private:
     // Whether font_ was tried yet, and the scale it was opened for.
     bool fontTried_ = false;
     ScaleFactor fontScale_;
+    bool failed_ = false;
 };
 
 // Begins the session when none is running; Application::Initialize calls it.
 void BeginSession();
 // The running session, begun here when Initialize was not called; null when memory is short.
 ToolkitSession* Session();
-// Ends the session, closing the display; Application::Dispose calls it.
+// Ends the session, closing the display; Application::Dispose calls it. A session that noted a
+// failure then ends the process with status 1.
 void EndSession();
 
 } // namespace kivo

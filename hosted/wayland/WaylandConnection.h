@@ -25,6 +25,7 @@ struct zwlr_layer_surface_v1;
 
 namespace kivo {
 
+class EventWait;
 class WaylandWindow;
 struct WaylandConnection;
 
@@ -84,7 +85,8 @@ struct WaylandConnection {
     // The layer surface that measured the output, for the first window to take.
     std::unique_ptr<LayerRole> spare;
 
-    WaylandConnection() = default;
+    // The input watches what it waits for through `wait`.
+    explicit WaylandConnection(EventWait& wait) : input(wait) {}
     ~WaylandConnection();
     WaylandConnection(const WaylandConnection&) = delete;
     WaylandConnection& operator=(const WaylandConnection&) = delete;

@@ -69,11 +69,15 @@ bool WaylandDisplay::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
     int64_t deadline = DeadlineAfter(timeoutMs);
     wl_display* display = connection_->display;
     bool read = false;
+    // The first wait comes after the first frame, which thus never waits for the keymap's trial.
+    connection_->input.BeginKeymapTrial();
     for (;;) {
         if (wait_.TakeStop(event)) {
             return true;
         }
-        connection_->input.Repeat(MonotonicMs());
+        int64_t now = MonotonicMs();
+        connection_->input.EndOverdueTrial(now);
+        connection_->input.Repeat(now);
         if (wl_display_dispatch_pending(display) < 0) {
             EndOnLostConnection(display);
         }
@@ -87,9 +91,20 @@ bool WaylandDisplay::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
             return false;
         }
         int64_t until = deadline;
-        int64_t repeat = connection_->input.NextRepeatMs();
-        if (repeat >= 0 && (until < 0 || repeat < until)) {
-            until = repeat;
+        for (int64_t due : {connection_->input.NextRepeatMs(), connection_->input.KeymapDeadlineMs()}) {
+            if (due >= 0 && (until < 0 || due < until)) {
+                until = due;
+            }
+        }
+        // Keys wait for the keymap's trial, which answers within milliseconds: its answer is waited for
+        // first, what was asked for sent meanwhile.
+        if (int trial = connection_->input.TrialKeysWaitFor(); trial >= 0) {
+            wl_display_flush(display);
+            if (wait_.WaitFor(trial, POLLIN, until).why == Wake::Ready) {
+                connection_->input.TakeTrialAnswer();
+            }
+            read = true;
+            continue;
         }
         // A stop is taken at the top of the next pass.
         read = Read(until);
@@ -150,7 +165,7 @@ bool SocketPathFits(const char* named)
 DisplayOpening OpenWaylandDisplay(const char* named, bool mayGiveWay, EventWait& wait)
 {
     DisplayOpening opening;
-    std::unique_ptr<WaylandConnection> connection(new (std::nothrow) WaylandConnection);
+    std::unique_ptr<WaylandConnection> connection(new (std::nothrow) WaylandConnection(wait));
     if (connection == nullptr) {
         opening.reason = "out of memory";
         return opening;

@@ -1,6 +1,7 @@
 // The seat: pointer and keyboard events on the display's windows, as the toolkit's display events.
 #include "hosted/wayland/WaylandInput.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,8 @@ namespace {
 constexpr uint32_t kButtonLeft = 0x110;
 constexpr uint32_t kButtonRight = 0x111;
 constexpr uint32_t kButtonMiddle = 0x112;
+// Keys held while a keymap is decided: a few seconds of typing; a flood beyond is dropped.
+constexpr size_t kMostHeldKeys = 256;
 
 WaylandInput& InputOf(void* data)
 {
@@ -73,7 +76,7 @@ void KeyboardKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint3
         close(fd);
         return;
     }
-    InputOf(data).keys().Take(fd, size);
+    InputOf(data).TakeKeymap(fd, size);
 }
 
 void KeyboardEnterEvent(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array*)
@@ -93,7 +96,7 @@ void KeyboardKey(void* data, wl_keyboard*, uint32_t, uint32_t time, uint32_t key
 
 void KeyboardModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group)
 {
-    InputOf(data).keys().SetModifiers(depressed, latched, locked, group);
+    InputOf(data).Modifiers(depressed, latched, locked, group);
 }
 
 void KeyboardRepeatInfo(void* data, wl_keyboard*, int32_t rate, int32_t delay)
@@ -119,6 +122,9 @@ int32_t DevicePixel(int32_t fixed, ScaleFactor scale)
 
 WaylandInput::~WaylandInput()
 {
+    if (watchedTrial_ >= 0) {
+        wait_.Unwatch(watchedTrial_);
+    }
     if (pointer_ != nullptr) {
         wl_pointer_destroy(pointer_);
     }
@@ -271,6 +277,11 @@ void WaylandInput::QueueKey(DisplayEvent::Kind kind, uint32_t key, uint32_t time
 
 void WaylandInput::Key(uint32_t key, uint32_t state, uint32_t time)
 {
+    if (keys_.Deciding()) {
+        Hold(HeldKey{false, {key, state, time, 0}});
+        BeginKeymapTrial();
+        return;
+    }
     bool down = state == WL_KEYBOARD_KEY_STATE_PRESSED;
     QueueKey(down ? DisplayEvent::Kind::KeyDown : DisplayEvent::Kind::KeyUp, key, time);
     // The compositor does not repeat keys; the client does, as the X server would.
@@ -279,6 +290,91 @@ void WaylandInput::Key(uint32_t key, uint32_t state, uint32_t time)
         repeatAtMs_ = MonotonicMs() + repeatDelayMs_;
     } else if (!down && key == repeatKey_) {
         repeatAtMs_ = -1;
+    }
+}
+
+void WaylandInput::Modifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group)
+{
+    if (keys_.Deciding()) {
+        Hold(HeldKey{true, {depressed, latched, locked, group}});
+        return;
+    }
+    keys_.SetModifiers(depressed, latched, locked, group);
+}
+
+void WaylandInput::Hold(const HeldKey& held)
+{
+    if (held_.size() < kMostHeldKeys) {
+        held_.push_back(held);
+    }
+}
+
+void WaylandInput::TakeKeymap(int fd, uint32_t size)
+{
+    keys_.Take(fd, size);
+    // A trial of the keymap before has ended with it.
+    WatchTrial();
+}
+
+void WaylandInput::BeginKeymapTrial()
+{
+    if (!keys_.Deciding() || keys_.trial().Running()) {
+        return;
+    }
+    keys_.BeginTrial();
+    WatchTrial();
+    if (!keys_.Deciding()) {
+        KeymapAnswered();
+    }
+}
+
+int64_t WaylandInput::KeymapDeadlineMs() const
+{
+    return keys_.trial().DeadlineMs();
+}
+
+int WaylandInput::TrialKeysWaitFor() const
+{
+    return held_.empty() ? -1 : keys_.trial().Descriptor();
+}
+
+void WaylandInput::EndOverdueTrial(int64_t nowMs)
+{
+    int64_t deadline = keys_.trial().DeadlineMs();
+    if (deadline >= 0 && nowMs >= deadline) {
+        KeymapAnswered();
+    }
+}
+
+// The keymap is decided: the keys that waited for it are read with it, in the order they came.
+void WaylandInput::KeymapAnswered()
+{
+    keys_.EndTrial();
+    WatchTrial();
+    std::vector<HeldKey> held;
+    held.swap(held_);
+    for (const HeldKey& key : held) {
+        if (key.modifiers) {
+            Modifiers(key.values[0], key.values[1], key.values[2], key.values[3]);
+        } else {
+            Key(key.values[0], key.values[1], key.values[2]);
+        }
+    }
+}
+
+// The wait watches the trial's descriptor while there is one, and no other.
+void WaylandInput::WatchTrial()
+{
+    int fd = keys_.trial().Descriptor();
+    if (fd == watchedTrial_) {
+        return;
+    }
+    if (watchedTrial_ >= 0) {
+        wait_.Unwatch(watchedTrial_);
+    }
+    watchedTrial_ = fd;
+    if (fd >= 0) {
+        wait_.Watch(fd, POLLIN, [](void* input) { static_cast<WaylandInput*>(input)->KeymapAnswered(); }, this);
     }
 }
 

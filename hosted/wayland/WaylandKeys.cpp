@@ -1,6 +1,7 @@
 // The keyboard through xkbcommon: the compositor's keymap, the modifiers, and keys in the toolkit's terms.
 #include "hosted/wayland/WaylandKeys.h"
 
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,11 +10,15 @@
 
 #include <cstdio>
 
+#include "hosted/display/EventWait.h"
+
 namespace kivo {
 namespace {
 
 // Wayland key codes are evdev's; XKB's are those plus 8.
 constexpr uint32_t kEvdevOffset = 8;
+// Real keymaps are some 60 KiB of text.
+constexpr uint32_t kLargestKeymap = 1u << 20;
 
 Key KeyOf(xkb_keysym_t symbol)
 {
@@ -58,6 +63,7 @@ Key KeyOf(xkb_keysym_t symbol)
 KeyboardMap::~KeyboardMap()
 {
     Reset();
+    DropPending();
     if (context_ != nullptr) {
         xkb_context_unref(context_);
     }
@@ -73,25 +79,122 @@ void KeyboardMap::Reset()
         xkb_keymap_unref(keymap_);
         keymap_ = nullptr;
     }
-    if (pendingFd_ >= 0) {
-        close(pendingFd_);
-        pendingFd_ = -1;
+}
+
+void KeyboardMap::DropPending()
+{
+    trial_.Finish();
+    if (pendingText_ != nullptr) {
+        munmap(pendingText_, pendingSize_);
+        pendingText_ = nullptr;
+        pendingSize_ = 0;
     }
+}
+
+void KeyboardMap::Refuse(const char* why)
+{
+    fprintf(stderr, "kivo: the Wayland compositor's keymap %s; %s\n", why,
+            state_ != nullptr ? "keys go on with the keymap before it" : "keys do nothing until another comes");
 }
 
 void KeyboardMap::Take(int fd, uint32_t size)
 {
-    // A new keymap (a layout switched) replaces the old one at once.
+    // A newer keymap (a layout switched) is the one to try; the one before it is not tried further.
+    DropPending();
+    // Mapped privately: since version 7 of the seat the compositor may share the file read-only. A
+    // size past the file's end would fault when the text is read.
+    struct stat file;
+    bool fits = fstat(fd, &file) == 0 && size <= file.st_size;
+    if (size > kLargestKeymap) {
+        Refuse("is larger than 1 MiB");
+    } else if (size == 0) {
+        Refuse("is empty");
+    } else if (!fits) {
+        Refuse("is larger than its file");
+    } else {
+        void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (text != MAP_FAILED) {
+            pendingText_ = static_cast<char*>(text);
+            pendingSize_ = size;
+        } else {
+            Refuse("cannot be read");
+        }
+    }
+    close(fd);
+}
+
+bool KeyboardMap::BeginTrial()
+{
+    if (pendingText_ == nullptr || trial_.Running()) {
+        return false;
+    }
+    // The text ends with its NUL; the length given leaves it out.
+    if (!trial_.Start(pendingText_, pendingSize_ - 1)) {
+        Refuse("cannot be tried (no process can be started)");
+        DropPending();
+        return false;
+    }
+    return true;
+}
+
+void KeyboardMap::EndTrial()
+{
+    if (pendingText_ == nullptr) {
+        return;
+    }
+    if (trial_.Finish()) {
+        Compile();
+    } else {
+        Refuse("cannot be compiled");
+    }
+    DropPending();
+}
+
+bool KeyboardMap::Settle(EventWait& wait)
+{
+    BeginTrial();
+    while (trial_.Running()) {
+        WakeUp woken = wait.WaitFor(trial_.Descriptor(), POLLIN, trial_.DeadlineMs());
+        if (woken.why == Wake::Stop) {
+            return false;
+        }
+        if (woken.why != Wake::Timeout || MonotonicMs() >= trial_.DeadlineMs()) {
+            EndTrial();
+        }
+    }
+    return true;
+}
+
+// Only a text that compiled in the trial gets here; should it still fail, the keymap before stays.
+void KeyboardMap::Compile()
+{
+    if (context_ == nullptr) {
+        context_ = NewKeymapContext();
+    }
+    xkb_keymap* keymap = context_ != nullptr ? xkb_keymap_new_from_buffer(context_, pendingText_, pendingSize_ - 1,
+                                                                           XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                                           XKB_KEYMAP_COMPILE_NO_FLAGS)
+                                             : nullptr;
+    xkb_state* state = keymap != nullptr ? xkb_state_new(keymap) : nullptr;
+    if (state == nullptr) {
+        if (keymap != nullptr) {
+            xkb_keymap_unref(keymap);
+        }
+        Refuse("cannot be compiled");
+        return;
+    }
     Reset();
-    pendingFd_ = fd;
-    pendingSize_ = size;
+    keymap_ = keymap;
+    state_ = state;
+    xkb_state_update_mask(state_, modifiers_[0], modifiers_[1], modifiers_[2], 0, 0, modifiers_[3]);
 }
 
 bool KeyboardMap::LoadNames(const char* layout)
 {
     Reset();
+    DropPending();
     if (context_ == nullptr) {
-        context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        context_ = NewKeymapContext();
     }
     if (context_ == nullptr) {
         return false;
@@ -100,41 +203,6 @@ bool KeyboardMap::LoadNames(const char* layout)
     names.layout = layout;
     keymap_ = xkb_keymap_new_from_names(context_, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
     state_ = keymap_ != nullptr ? xkb_state_new(keymap_) : nullptr;
-    return state_ != nullptr;
-}
-
-bool KeyboardMap::Ready()
-{
-    if (state_ != nullptr) {
-        return true;
-    }
-    if (pendingFd_ < 0) {
-        return false;
-    }
-    if (context_ == nullptr) {
-        context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    }
-    // Mapped privately: since version 7 of the seat the compositor may share the file read-only. A
-    // size past the file's end would fault when the text is read.
-    struct stat file;
-    bool fits = pendingSize_ > 0 && fstat(pendingFd_, &file) == 0 && pendingSize_ <= file.st_size;
-    void* text = fits ? mmap(nullptr, pendingSize_, PROT_READ, MAP_PRIVATE, pendingFd_, 0) : MAP_FAILED;
-    close(pendingFd_);
-    pendingFd_ = -1;
-    if (text == MAP_FAILED || context_ == nullptr) {
-        if (text != MAP_FAILED) {
-            munmap(text, pendingSize_);
-        }
-        return false;
-    }
-    // The text ends with its NUL; the length given leaves it out.
-    keymap_ = xkb_keymap_new_from_buffer(context_, static_cast<const char*>(text), pendingSize_ - 1, XKB_KEYMAP_FORMAT_TEXT_V1,
-                                         XKB_KEYMAP_COMPILE_NO_FLAGS);
-    munmap(text, pendingSize_);
-    state_ = keymap_ != nullptr ? xkb_state_new(keymap_) : nullptr;
-    if (state_ != nullptr) {
-        xkb_state_update_mask(state_, modifiers_[0], modifiers_[1], modifiers_[2], 0, 0, modifiers_[3]);
-    }
     return state_ != nullptr;
 }
 
@@ -151,7 +219,7 @@ void KeyboardMap::SetModifiers(uint32_t depressed, uint32_t latched, uint32_t lo
 
 bool KeyboardMap::Translate(uint32_t key, bool down, DisplayEvent& event)
 {
-    if (!Ready()) {
+    if (state_ == nullptr) {
         return false;
     }
     xkb_keycode_t code = key + kEvdevOffset;
@@ -191,7 +259,7 @@ void KeyboardMap::Describe(uint32_t code, KeyDetail& detail)
 
 bool KeyboardMap::Repeats(uint32_t key)
 {
-    return Ready() && xkb_keymap_key_repeats(keymap_, key + kEvdevOffset) != 0;
+    return state_ != nullptr && xkb_keymap_key_repeats(keymap_, key + kEvdevOffset) != 0;
 }
 
 } // namespace kivo

@@ -3,9 +3,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -54,10 +56,27 @@ int ReportProtocolError(::Display* display, XErrorEvent* error)
     return display;
 }
 
-// Without its connection the program can show nothing and hear nothing, so it ends.
+// Whether the library gave up the connection for memory it could not have: it says ENOMEM, and the
+// server is still at the other end (a closed one would read as its end here).
+bool OutOfMemory(::Display* display, int error)
+{
+    if (error != ENOMEM) {
+        return false;
+    }
+    char next = 0;
+    ssize_t got = recv(ConnectionNumber(display), &next, 1, MSG_PEEK | MSG_DONTWAIT);
+    return got > 0 || (got < 0 && errno == EAGAIN);
+}
+
+// Without its connection the program can show nothing and hear nothing, so it ends. The library also
+// ends the connection itself when it cannot allocate, which is no loss of the server.
 int EndOnLostConnection(::Display* display)
 {
-    std::fprintf(stderr, "kivo: lost the connection to the X server %s\n", DisplayString(display));
+    if (OutOfMemory(display, errno)) {
+        std::fprintf(stderr, "kivo: out of memory for the connection to the X server %s\n", DisplayString(display));
+    } else {
+        std::fprintf(stderr, "kivo: lost the connection to the X server %s\n", DisplayString(display));
+    }
     std::fflush(nullptr);
     _exit(1);
 }

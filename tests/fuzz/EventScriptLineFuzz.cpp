@@ -1,9 +1,11 @@
 // One event-script line: whatever it holds, a command of a known kind whose fields stay in range.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "hosted/toolkit/script/EventScript.h"
+#include "hosted/toolkit/script/ShownText.h"
 #include "tests/fuzz/FuzzCheck.h"
 
 using kivo::ScriptCommand;
@@ -29,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(!command.text.empty());
         FUZZ_CHECK(line.ends_with(command.text));
         FUZZ_CHECK(command.text.front() != ' ' && command.text.front() != '\t');
+        FUZZ_CHECK(command.kind == Kind::Click || command.text.find('\0') == std::string::npos);
         break;
     case Kind::Key:
         FUZZ_CHECK(command.key != kivo::Key::None && command.key != kivo::Key::Other);
@@ -39,6 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     default:
         break;
+    }
+    // As an error line shows it: no control byte, and nothing cut.
+    std::string shown = kivo::ShownText(given);
+    FUZZ_CHECK(shown.size() >= given.size());
+    for (char c : shown) {
+        FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
     }
     // The same line gives the same command.
     ScriptCommand again = kivo::ParseScriptLine(given);

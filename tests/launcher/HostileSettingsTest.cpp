@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 #include "tests/launcher/LauncherRun.h"
 #include "tests/support/TestName.h"
@@ -17,7 +18,8 @@ namespace {
 
 class FifoSettingTest : public ::testing::TestWithParam<const char*> {};
 
-// Whether the FIFO is opened, read or written, a stop signal ends the launcher with status 0.
+// Whether the FIFO is opened, read or written, a stop signal ends the launcher at once, with status 0;
+// a screenshot or dump that a FIFO stands for is not written, which fails the run.
 TEST_P(FifoSettingTest, StopSignalStillEndsTheLauncherWithStatusZero)
 {
     LauncherRun run;
@@ -31,7 +33,13 @@ TEST_P(FifoSettingTest, StopSignalStillEndsTheLauncherWithStatusZero)
     launcher.Signal(SIGTERM);
     ChildOutcome outcome = launcher.Wait(10000);
     EXPECT_FALSE(outcome.timedOut);
-    EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+    std::string setting = GetParam();
+    bool written = setting == "KIVO_DUMP" || setting == "KIVO_SCREENSHOT";
+    EXPECT_EQ(outcome.exitStatus, written ? 1 : 0) << outcome.errors;
+    if (written) {
+        const char* what = setting == "KIVO_DUMP" ? "dump" : "screenshot";
+        EXPECT_EQ(outcome.errors, std::string("kivo: cannot write the ") + what + " \"" + fifo + "\"\n");
+    }
     EXPECT_EQ(outcome.output, "");
 }
 

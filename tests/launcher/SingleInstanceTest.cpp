@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 
 #include "tests/launcher/LauncherRun.h"
 
@@ -22,7 +24,17 @@ public:
     {
     }
 
+    // Run by another user, through setpriv, which execs it.
+    Sleeper(const TempDir& folder, const std::string& name, uid_t user)
+        : path_(folder.path() + "/" + name), copied_(std::filesystem::copy_file("/bin/sleep", path_)),
+          process_({"/usr/bin/setpriv", "--reuid=" + std::to_string(user), "--regid=" + std::to_string(user),
+                    "--clear-groups", path_, "60"},
+                   {})
+    {
+    }
+
     bool started() const { return copied_ && process_.pid() > 0; }
+    bool running() const { return process_.Running(); }
 
 private:
     std::string path_;
@@ -104,6 +116,29 @@ TEST(SingleInstanceTest, ManyOtherCopiesStillOneLine)
     ChildOutcome outcome = run.Run("");
     EXPECT_EQ(outcome.output, alreadyRunning);
     EXPECT_EQ(outcome.exitStatus, 0);
+}
+
+// Any local user may name a process LAUNCHER.EX2; that stops no other user's launcher.
+TEST(SingleInstanceTest, AnotherUsersProcessOfTheNameStopsNothing)
+{
+    constexpr uid_t nobody = 65534;
+    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0) {
+        GTEST_SKIP() << "starting a process as another user needs root and setpriv";
+    }
+    TempDir folder;
+    ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+    Sleeper stranger(folder, "LAUNCHER.EX2", nobody);
+    ASSERT_TRUE(stranger.started());
+    Settle();
+    if (!stranger.running()) {
+        GTEST_SKIP() << "user " << nobody << " cannot be taken here (a user namespace without it)";
+    }
+
+    LauncherRun run;
+    ChildOutcome outcome = run.Run("");
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+    EXPECT_TRUE(run.ReadDump().found);
 }
 
 TEST(SingleInstanceTest, RenamedCopyIsFoundByNoOtherCopy)

@@ -1,8 +1,11 @@
 // The process snapshot: one record per process, named by its command name, and the caller's thread id.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,10 +45,11 @@ std::vector<ProcessRecord> RecordsOf(const std::vector<ProcessRecord>& records, 
     return found;
 }
 
-// A probe started under a chosen file name that sleeps until it is killed.
+// A probe started under a chosen file name that sleeps until it is killed, as this test's user or,
+// given one, as another.
 class SleepingProgram {
 public:
-    explicit SleepingProgram(const std::string& path)
+    explicit SleepingProgram(const std::string& path, uid_t user = geteuid())
     {
         std::string sleep = "KIVO_PROBE_SLEEP_MS=30000";
         std::vector<char*> environment;
@@ -55,10 +59,34 @@ public:
         environment.push_back(sleep.data());
         environment.push_back(nullptr);
         char* arguments[] = {const_cast<char*>(path.c_str()), nullptr};
-        // posix_spawn returns once the file runs, so the command name is already the file's.
-        if (posix_spawn(&id_, path.c_str(), nullptr, nullptr, arguments, environment.data()) != 0) {
+        if (user == geteuid()) {
+            // posix_spawn returns once the file runs, so the command name is already the file's.
+            if (posix_spawn(&id_, path.c_str(), nullptr, nullptr, arguments, environment.data()) != 0) {
+                id_ = -1;
+            }
+            return;
+        }
+        // The pipe closes at the exec, or carries the failure before it.
+        int ran[2];
+        if (pipe2(ran, O_CLOEXEC) != 0) {
+            return;
+        }
+        id_ = fork();
+        if (id_ == 0) {
+            char failed = 1;
+            if (setgroups(0, nullptr) == 0 && setresgid(user, user, user) == 0 && setresuid(user, user, user) == 0) {
+                execve(path.c_str(), arguments, environment.data());
+            }
+            (void)!write(ran[1], &failed, 1);
+            _exit(127);
+        }
+        close(ran[1]);
+        char failed = 0;
+        if (id_ > 0 && read(ran[0], &failed, 1) == 1) {
+            waitpid(id_, nullptr, 0);
             id_ = -1;
         }
+        close(ran[0]);
     }
 
     ~SleepingProgram()
@@ -96,6 +124,43 @@ TEST(ProcessSnapshot, NamesAProcessByTheFileItWasStartedFrom)
         const char* name = mine[0].imageName;
         EXPECT_TRUE(std::all_of(name + c.imageName.size(), name + sizeof mine[0].imageName,
                                 [](char b) { return b == 0; }));
+    }
+}
+
+// Any user may name a process LAUNCHER.EX2; only the user's own processes may stop the user's copy.
+// A file that its user may run but not read makes a process that may not be dumped, whose /proc
+// files then show root as their owner whoever runs it.
+TEST(ProcessSnapshot, HoldsOnlyTheProcessesOfTheSameUser)
+{
+    constexpr uid_t nobody = 65534;
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "starting a process as another user needs root";
+    }
+    TempDir dir;
+    // The other user must reach the probe.
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+    struct Case {
+        const char* what;
+        uid_t user;
+        mode_t mode;
+        bool held;
+    };
+    const Case cases[] = {
+        {"own", geteuid(), 0755, true},
+        {"own, unreadable file", geteuid(), 0111, true},
+        {"another user's", nobody, 0755, false},
+        {"another user's, unreadable file", nobody, 0111, false},
+    };
+    for (const Case& c : cases) {
+        std::string probe = InstallProbe(dir, "LAUNCHER.EX2");
+        ASSERT_EQ(chmod(probe.c_str(), c.mode), 0);
+        SleepingProgram program(probe, c.user);
+        if (program.id() <= 0 && c.user != geteuid()) {
+            GTEST_SKIP() << "user " << c.user << " cannot be taken here (a user namespace without it)";
+        }
+        ASSERT_GT(program.id(), 0) << c.what;
+        std::vector<ProcessRecord> found = RecordsOf(TakeSnapshot(), static_cast<uint32_t>(program.id()));
+        EXPECT_EQ(found.size(), c.held ? 1u : 0u) << c.what;
     }
 }
 

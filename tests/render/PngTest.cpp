@@ -3,10 +3,13 @@
 
 #include <png.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "hosted/render/Canvas.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace kivo::test {
@@ -52,6 +55,29 @@ TEST(PngTest, FailuresAreReported)
     EXPECT_FALSE(WritePng(canvas, nullptr));
     Canvas empty;
     EXPECT_FALSE(WritePng(empty, (temp.path() + "/empty.png").c_str()));
+}
+
+// A write that fails inside libpng (its buffer filled on a full disk) is a failure told to the caller,
+// without libpng's own "libpng error: Write Error".
+TEST(PngTest, AFailedWriteSaysNothingItself)
+{
+    ChildOutcome outcome = RunInChild([] {
+        Canvas canvas;
+        if (!canvas.Reset({0, 0, 512, 512})) {
+            return;
+        }
+        // Noise, so that the rows compress to more than any buffer holds.
+        uint32_t seed = 1;
+        for (int32_t y = 0; y < 512; ++y) {
+            for (int32_t x = 0; x < 512; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                canvas.Fill({x, y, 1, 1}, 0xFF000000u | (seed >> 8));
+            }
+        }
+        printf("%s\n", WritePng(canvas, "/dev/full") ? "written" : "failed");
+    });
+    EXPECT_EQ(outcome.output, "failed\n");
+    EXPECT_EQ(outcome.errors, "");
 }
 
 } // namespace

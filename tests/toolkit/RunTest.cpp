@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -221,13 +223,64 @@ TEST(RunTest, FilesThatCannotBeWrittenAreReported)
     setup.script = "screenshot /nonexistent/a.png\ndump /nonexistent/a.txt\ndump /tmp\n";
     setup.environment = {"KIVO_DUMP=/nonexistent/b.txt", "KIVO_SCREENSHOT=/dev/null"};
     ChildOutcome outcome = RunForm(setup);
-    EXPECT_EQ(outcome.exitStatus, 0);
+    // The run goes on to its end, and fails there.
+    EXPECT_EQ(outcome.output, "returned\n");
+    EXPECT_EQ(outcome.exitStatus, 1);
     EXPECT_EQ(outcome.errors,
         "kivo: event script line 1: cannot write the screenshot \"/nonexistent/a.png\"\n"
         "kivo: event script line 2: cannot write the dump \"/nonexistent/a.txt\"\n"
         "kivo: event script line 3: cannot write the dump \"/tmp\"\n"
         "kivo: cannot write the screenshot \"/dev/null\"\n"
         "kivo: cannot write the dump \"/nonexistent/b.txt\"\n");
+}
+
+// A full file system: both files fail the run, the old ones stay as they were, no temporary file is
+// left, and no library's own words reach the user.
+TEST(RunTest, AFullFileSystemFailsTheRunAndKeepsTheOldFiles)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "mounting a small file system needs root";
+    }
+    TempDir folder;
+    const std::string shot = folder.path() + "/shot.png";
+    const std::string dump = folder.path() + "/dump.txt";
+    ChildOutcome outcome = RunInChild([&] {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", folder.path().c_str(), "tmpfs", 0, "size=256k") != 0) {
+            printf("no mount\n");
+            return;
+        }
+        folder.WriteFile("shot.png", "old screenshot");
+        folder.WriteFile("dump.txt", "old dump");
+        int filler = open((folder.path() + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        const std::string block(4096, 'x');
+        while (filler >= 0 && write(filler, block.data(), block.size()) > 0) {
+        }
+        while (filler >= 0 && write(filler, block.data(), 1) > 0) {
+        }
+        close(filler);
+        RunSetup setup;
+        setup.script = "wait 1\n";
+        setup.environment = {"KIVO_SCREENSHOT=" + shot, "KIVO_DUMP=" + dump};
+        ChildOutcome run = RunForm(setup);
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+            names.insert(entry.path().filename().string());
+        }
+        printf("status %d\n%s", run.exitStatus, run.errors.c_str());
+        printf("%s, %s\n", ReadFile(shot).c_str(), ReadFile(dump).c_str());
+        for (const std::string& name : names) {
+            printf("%s\n", name.c_str());
+        }
+    });
+    if (outcome.output == "no mount\n") {
+        GTEST_SKIP() << "no small file system can be mounted here";
+    }
+    EXPECT_EQ(outcome.output, "status 1\n"
+                              "kivo: cannot write the screenshot \"" + shot + "\"\n"
+                              "kivo: cannot write the dump \"" + dump + "\"\n"
+                              "old screenshot, old dump\n"
+                              "dump.txt\nfiller\nshot.png\n");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "hosted/toolkit/FrameMetrics.h"
@@ -208,6 +209,29 @@ TEST(ScriptRunTest, UnknownLinesAreReportedOnceAndSkipped)
     EXPECT_EQ(outcome.errors,
         "kivo: event script line 1: unknown command: jump 3\n"
         "kivo: event script line 3: unknown command: clickat 1\n");
+}
+
+// A script's bytes reach a terminal only escaped, as the dump escapes text; a NUL is shown, and a file
+// name with one (which the file system would cut) is no command.
+TEST(ScriptRunTest, ReportedBytesAreEscapedAndANulIsNotCut)
+{
+    RunSetup setup;
+    TempDir folder;
+    using namespace std::string_literals;
+    setup.script = "jump \x1B[2J\x07\n"
+                   "click A\x1B]0;title\x07\n"
+                   "wait 1\0 junk\n"s +
+                   "screenshot " + folder.path() + "/a\0b.png\n"s +
+                   "jump \"caf\xC3\xA9\" \\ \x7F \xC2\x9B \xFF\xC3\n";
+    ChildOutcome outcome = RunForm(setup);
+    EXPECT_EQ(outcome.output, "returned\n");
+    EXPECT_EQ(outcome.errors,
+        "kivo: event script line 1: unknown command: jump \\x1B[2J\\x07\n"
+        "kivo: event script line 2: no control has the text \"A\\x1B]0;title\\x07\"\n"
+        "kivo: event script line 3: unknown command: wait 1\\x00 junk\n"
+        "kivo: event script line 4: unknown command: screenshot " + folder.path() + "/a\\x00b.png\n"
+        "kivo: event script line 5: unknown command: jump \\\"caf\xC3\xA9\\\" \\\\ \\x7F \\xC2\\x9B \\xFF\\xC3\n");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() + "/a"));
 }
 
 TEST(ScriptRunTest, LinesLongerThan64KiBAreReportedOnceAndSkipped)

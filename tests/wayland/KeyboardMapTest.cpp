@@ -9,6 +9,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include "hosted/display/EventWait.h"
 #include "hosted/wayland/WaylandKeys.h"
 
 namespace kivo {
@@ -73,7 +74,7 @@ TEST_F(KeyboardMapTest, ShiftComesFromTheModifiersAndTabStaysTab)
     EXPECT_FALSE(event.shift);
 }
 
-TEST(KeyboardMapHandOverTest, TheCompositorsKeymapIsReadFromItsFileAtTheFirstKey)
+TEST(KeyboardMapHandOverTest, TheCompositorsKeymapIsReadFromItsFileOnceItsTrialPassed)
 {
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     xkb_rule_names names{};
@@ -94,12 +95,17 @@ TEST(KeyboardMapHandOverTest, TheCompositorsKeymapIsReadFromItsFileAtTheFirstKey
     ASSERT_EQ(write(fd, text, size), static_cast<ssize_t>(size));
     free(text);
 
+    EventWait wait;
     KeyboardMap keys;
     DisplayEvent event;
     EXPECT_FALSE(keys.Translate(kKeyTab, true, event)) << "no keymap yet";
     keys.Take(fd, static_cast<uint32_t>(size));
+    EXPECT_TRUE(keys.Deciding());
+    EXPECT_FALSE(keys.Translate(kKeyTab, true, event)) << "no keymap before its trial";
     // Shift told before the keymap is compiled still counts.
     keys.SetModifiers(1u << 0, 0, 0, 0);
+    ASSERT_TRUE(keys.Settle(wait));
+    EXPECT_FALSE(keys.Deciding());
     ASSERT_TRUE(keys.Translate(kKeyEscape, true, event));
     EXPECT_EQ(event.key, Key::Escape);
     EXPECT_TRUE(event.shift);
@@ -114,8 +120,11 @@ TEST(KeyboardMapHandOverTest, ASizePastTheFilesEndIsNoKeymap)
     int fd = memfd_create("keymap", MFD_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    EventWait wait;
     KeyboardMap keys;
     keys.Take(fd, 3 * 4096);
+    EXPECT_FALSE(keys.Deciding());
+    keys.Settle(wait);
     DisplayEvent event;
     EXPECT_FALSE(keys.Translate(kKeyEscape, true, event));
 }

@@ -293,5 +293,31 @@ TEST_F(LauncherWaylandTest, LosingTheCompositorEndsItWithStatusOneAndOneLine)
     EXPECT_EQ(launcher->Errors(), "kivo: lost the connection to the Wayland compositor " + socket + "\n");
 }
 
+// With the fewest descriptors the program can start with, the connection opens but the window's
+// buffers cannot be had: that is a failure, said in one line, with status 1. The sanitizers need
+// descriptors of their own to report.
+TEST_F(LauncherWaylandTest, TooFewDescriptorsForTheWindowEndWithStatusOne)
+{
+    if (KIVO_SANITIZED) {
+        GTEST_SKIP() << "the sanitizers' checks open files of their own";
+    }
+    AddPrograms({"A.EX2"});
+    std::vector<std::string> environment = Environment();
+    environment.push_back("KIVO_EVENTS=/dev/null");
+    // Below some number the dynamic loader cannot open the libraries (status 127): that is not ours.
+    bool tried = false;
+    for (int descriptors = 3; descriptors <= 12 && !tried; ++descriptors) {
+        ChildOutcome outcome =
+            RunProgram({"/usr/bin/prlimit", "--nofile=" + std::to_string(descriptors), KIVO_LAUNCHER_PATH}, environment);
+        if (outcome.exitStatus == 127) {
+            continue;
+        }
+        tried = true;
+        EXPECT_EQ(outcome.exitStatus, 1) << descriptors << " descriptors";
+        EXPECT_EQ(outcome.errors, "kivo: the display cannot make the window\n") << descriptors << " descriptors";
+    }
+    EXPECT_TRUE(tried);
+}
+
 } // namespace
 } // namespace kivo::test

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "hosted/display/EventWait.h"
 #include "hosted/wayland/SurfaceScale.h"
 #include "hosted/wayland/WaylandConnection.h"
 
@@ -11,7 +12,7 @@ namespace kivo::test {
 namespace {
 
 struct Connection {
-    Connection(int32_t width, int32_t height, ScaleFactor scale)
+    Connection(int32_t width, int32_t height, ScaleFactor scale) : value(wait)
     {
         value.logicalWidth = width;
         value.logicalHeight = height;
@@ -27,6 +28,7 @@ struct Connection {
         value.outputs.push_back(std::move(output));
     }
 
+    EventWait wait;
     WaylandConnection value;
 };
 

@@ -11,7 +11,7 @@ namespace kivo {
 bool SaveScreenshot(Display& display, const char* path);
 
 // Draws the window once more, then writes the screenshot and the dump the settings ask for; what
-// cannot be written is said on standard error.
-void WriteEndOfRunFiles(FormWindow& window, Display& display, const ToolkitSettings& settings);
+// cannot be written is said on standard error, and false returned.
+bool WriteEndOfRunFiles(FormWindow& window, Display& display, const ToolkitSettings& settings);
 
 } // namespace kivo

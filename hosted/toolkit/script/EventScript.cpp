@@ -130,10 +130,11 @@ ScriptCommand ParseWait(std::string_view arguments)
     return command;
 }
 
-// The rest of the line exactly, for a file; it must name one.
+// The rest of the line exactly, for a file; it must name one, and a name with a NUL names none (the
+// file system would take only what comes before it).
 ScriptCommand ParseFile(Kind kind, std::string_view rest)
 {
-    if (rest.empty()) {
+    if (rest.empty() || rest.find('\0') != std::string_view::npos) {
         return Unknown();
     }
     ScriptCommand command;

@@ -8,6 +8,7 @@
 #include "hosted/toolkit/Messages.h"
 #include "hosted/toolkit/script/EndOfRunFiles.h"
 #include "hosted/toolkit/script/EventScript.h"
+#include "hosted/toolkit/script/ShownText.h"
 #include "hosted/toolkit/script/TreeDump.h"
 #include "platform/String.h"
 
@@ -28,6 +29,7 @@ public:
     }
 
     void Play(const ScriptCommand& command, int lineNumber, const std::string& line);
+    bool AllWritten() const { return allWritten_; }
 
 private:
     // Screen to window coordinates.
@@ -46,6 +48,7 @@ private:
     EventLoop& loop_;
     FormWindow& window_;
     Form& form_;
+    bool allWritten_ = true;
 };
 
 void Player::Mouse(unsigned int message, int32_t screenX, int32_t screenY)
@@ -73,7 +76,7 @@ void Player::Click(const std::string& text, int lineNumber)
             return;
         }
     }
-    fprintf(stderr, "kivo: event script line %d: no control has the text \"%s\"\n", lineNumber, text.c_str());
+    fprintf(stderr, "kivo: event script line %d: no control has the text \"%s\"\n", lineNumber, ShownText(text).c_str());
 }
 
 // Pressed and let go, each as the display would give it.
@@ -109,7 +112,7 @@ void Player::Play(const ScriptCommand& command, int lineNumber, const std::strin
     case Kind::Skip:
         break;
     case Kind::Unknown:
-        fprintf(stderr, "kivo: event script line %d: unknown command: %s\n", lineNumber, line.c_str());
+        fprintf(stderr, "kivo: event script line %d: unknown command: %s\n", lineNumber, ShownText(line).c_str());
         break;
     case Kind::Click:
         Click(command.text, lineNumber);
@@ -143,13 +146,15 @@ void Player::Play(const ScriptCommand& command, int lineNumber, const std::strin
         window_.Repaint();
         if (!SaveScreenshot(loop_.display(), command.text.c_str())) {
             fprintf(stderr, "kivo: event script line %d: cannot write the screenshot \"%s\"\n", lineNumber,
-                command.text.c_str());
+                ShownText(command.text).c_str());
+            allWritten_ = false;
         }
         break;
     case Kind::Dump:
         if (!WriteTreeDump(form_, command.text.c_str())) {
-            fprintf(
-                stderr, "kivo: event script line %d: cannot write the dump \"%s\"\n", lineNumber, command.text.c_str());
+            fprintf(stderr, "kivo: event script line %d: cannot write the dump \"%s\"\n", lineNumber,
+                ShownText(command.text).c_str());
+            allWritten_ = false;
         }
         break;
     case Kind::Close:
@@ -160,12 +165,12 @@ void Player::Play(const ScriptCommand& command, int lineNumber, const std::strin
 
 } // namespace
 
-void PlayScript(EventLoop& loop, const std::string& source, EventWait& wait)
+bool PlayScript(EventLoop& loop, const std::string& source, EventWait& wait)
 {
     ScriptReader reader(wait);
     if (!reader.Open(source)) {
         fprintf(stderr, "kivo: cannot read the event script \"%s\"\n", source.c_str());
-        return;
+        return true;
     }
     Player player(loop);
     std::string line;
@@ -194,6 +199,7 @@ void PlayScript(EventLoop& loop, const std::string& source, EventWait& wait)
         player.Play(ParseScriptLine(line), lineNumber, line);
         loop.window().Repaint();
     }
+    return player.AllWritten();
 }
 
 } // namespace kivo
