@@ -17,6 +17,8 @@ struct DisplayOpening {
     // Not opened, and no error: the next display the environment names is tried instead (a Wayland
     // compositor that cannot place windows gives way to its X server).
     bool givesWay = false;
+    // Not opened: a stop signal came while it opened (it is kept in the wait). Nothing else is tried.
+    bool stopped = false;
     // Opened, with something the user must know (the window cannot go where it was asked): one line
     // without the program's prefix.
     std::string notice;

@@ -13,16 +13,19 @@ bool IsSet(const char* value)
     return value != nullptr && value[0] != '\0';
 }
 
+// "the x11 display ":0"", as the lines name a display.
+std::string Described(const DisplayRow& row, const char* named)
+{
+    std::string text = std::string("the ") + row.name + " display";
+    if (named != nullptr) {
+        text += std::string(" \"") + named + "\"";
+    }
+    return text;
+}
+
 std::string CannotOpen(const DisplayRow& row, const char* named, const std::string& reason)
 {
-    std::string error = std::string("kivo: cannot open the ") + row.name + " display";
-    if (named != nullptr) {
-        error += std::string(" \"") + named + "\"";
-    }
-    if (!reason.empty()) {
-        error += ": " + reason;
-    }
-    return error;
+    return "kivo: cannot open " + Described(row, named) + (reason.empty() ? "" : ": " + reason);
 }
 
 DisplayChoice Fail(std::string error)
@@ -72,34 +75,70 @@ int NextNamed(const DisplayRow* const* rows, int count, int first, const char* (
     return -1;
 }
 
-// Opens rows[first], or where it gives way the next row whose variable is set, and so on.
-DisplayChoice OpenFrom(
-    const DisplayRow* const* rows, int count, int first, const char* (*lookup)(const char*), EventWait& wait)
+DisplayChoice Stopped()
+{
+    DisplayChoice choice;
+    choice.stopped = true;
+    return choice;
+}
+
+// A choice, with what it opened ("the x11 display ":0"") or, when it failed, every display it tried
+// and why not ("the wayland display "w" (reason) nor the x11 display ":0" (reason)").
+struct Tried {
+    DisplayChoice choice;
+    std::string what;
+};
+
+// Opens rows[first]; where it fails, or gives way, the next row whose variable is set, and so on. A
+// display `asked` for by KIVO_DISPLAY that fails is the error: only one that gives way leaves it to
+// another.
+Tried OpenFrom(const DisplayRow* const* rows, int count, int first, bool asked, const char* (*lookup)(const char*),
+               EventWait& wait)
 {
     const DisplayRow& row = *rows[first];
     const char* named = row.environment != nullptr ? lookup(row.environment) : nullptr;
     int next = NextNamed(rows, count, first, lookup);
     DisplayOpening opening = row.open(named, next >= 0, wait);
     if (opening.display != nullptr) {
-        return Opened(std::move(opening));
+        return Tried{Opened(std::move(opening)), Described(row, named)};
     }
-    if (!opening.givesWay || next < 0) {
-        return Fail(CannotOpen(row, named, opening.reason));
+    if (opening.stopped) {
+        return Tried{Stopped(), ""};
     }
-    DisplayChoice instead = OpenFrom(rows, count, next, lookup, wait);
-    if (instead.display != nullptr) {
+    std::string failure = Described(row, named) + (opening.reason.empty() ? "" : " (" + opening.reason + ")");
+    if (next < 0 || (asked && !opening.givesWay)) {
+        return Tried{Fail(CannotOpen(row, named, opening.reason)), failure};
+    }
+    Tried instead = OpenFrom(rows, count, next, false, lookup, wait);
+    if (instead.choice.stopped) {
+        return instead;
+    }
+    if (!opening.givesWay) {
+        // It failed: the line names both, whether the other opened or not.
+        if (instead.choice.display == nullptr) {
+            return Tried{Fail("kivo: cannot open " + failure + " nor " + instead.what), failure + " nor " + instead.what};
+        }
+        std::string& notice = instead.choice.notice;
+        std::string also = notice.empty() ? "" : ", and " + notice.substr(std::strlen("kivo: "));
+        notice = CannotOpen(row, named, opening.reason) + "; " + instead.what + " is used instead" + also;
+        return instead;
+    }
+    if (instead.choice.display != nullptr) {
         return instead;
     }
     // What it gave way to is not there after all (a stale name): better its own window than none.
     DisplayOpening fallback = row.open(named, false, wait);
+    if (fallback.stopped) {
+        return Tried{Stopped(), ""};
+    }
     if (fallback.display == nullptr) {
         return instead;
     }
-    std::string notice = instead.error + "; the " + row.name + " display is used instead";
+    std::string notice = instead.choice.error + "; the " + row.name + " display is used instead";
     if (!fallback.notice.empty()) {
         notice += ", and " + fallback.notice;
     }
-    return DisplayChoice{std::move(fallback.display), "", std::move(notice)};
+    return Tried{DisplayChoice{std::move(fallback.display), "", std::move(notice)}, Described(row, named)};
 }
 
 } // namespace
@@ -119,14 +158,14 @@ DisplayChoice ChooseDisplay(
             if (row.environment != nullptr && !IsSet(lookup(row.environment))) {
                 return Fail(std::string("kivo: KIVO_DISPLAY=") + wanted + " but " + row.environment + " is not set");
             }
-            return OpenFrom(rows, count, i, lookup, wait);
+            return OpenFrom(rows, count, i, true, lookup, wait).choice;
         }
         return Fail(std::string("kivo: KIVO_DISPLAY=") + wanted + " is no display of this build (" + names + ")");
     }
     for (int i = 0; i < count; ++i) {
         const DisplayRow& row = *rows[i];
         if (row.environment != nullptr && IsSet(lookup(row.environment))) {
-            return OpenFrom(rows, count, i, lookup, wait);
+            return OpenFrom(rows, count, i, false, lookup, wait).choice;
         }
     }
     return Fail(NoDisplay(rows, count));

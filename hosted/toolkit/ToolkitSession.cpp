@@ -36,6 +36,10 @@ Display& ToolkitSession::DisplayOrExit()
     DisplayChoice choice;
     EndOnOutOfMemory([this, &choice] { choice = OpenDisplay(wait_); });
     if (choice.display == nullptr) {
+        // A stop signal ends the program with status 0 wherever it comes, also while a display opens.
+        if (choice.stopped || wait_.TakeStop()) {
+            exit(0);
+        }
         fprintf(stderr, "%s\n", choice.error.c_str());
         exit(1);
     }

@@ -23,7 +23,8 @@ public:
     // accessibility bridge's.
     EventWait& wait() { return wait_; }
     // Opened on first use. When no display can be had, says why on standard error and ends the
-    // process with status 1: a toolkit without a display cannot go on.
+    // process with status 1: a toolkit without a display cannot go on. A stop signal while it opens
+    // ends the process with status 0.
     Display& DisplayOrExit();
     // Device pixels a side of one toolkit pixel on the display; opens it when it is not open yet.
     ScaleFactor Scale();

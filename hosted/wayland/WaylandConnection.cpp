@@ -1,6 +1,7 @@
 // The connection's globals and outputs, and the measure of the screen the compositor gives.
 #include "hosted/wayland/WaylandConnection.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 
 #include <wayland-client.h>
 
+#include "hosted/display/EventWait.h"
 #include "hosted/wayland/layer-shell-client.h"
 #include "hosted/wayland/SurfaceScale.h"
 #include "hosted/wayland/WaylandWindow.h"
@@ -95,6 +97,7 @@ void Global(void* data, wl_registry* registry, uint32_t name, const char* interf
         wl_output_add_listener(output->output, &kOutputListener, output);
         connection.outputs.emplace_back(output);
         ++connection.outputsAdded;
+        connection.outputCame = true;
         for (WaylandWindow* window : connection.windows) {
             window->OutputAdded();
         }
@@ -144,12 +147,55 @@ void LayerConfigure(void* data, zwlr_layer_surface_v1* layer, uint32_t serial, u
 void LayerClosed(void* data, zwlr_layer_surface_v1*)
 {
     auto* role = static_cast<LayerRole*>(data);
+    role->closed = true;
     if (role->window != nullptr) {
         role->window->LayerClosed();
     }
 }
 
 const zwlr_layer_surface_v1_listener kLayerListener = {LayerConfigure, LayerClosed};
+
+void SyncDone(void* data, wl_callback* callback, uint32_t)
+{
+    *static_cast<bool*>(data) = true;
+    wl_callback_destroy(callback);
+}
+
+const wl_callback_listener kSyncListener = {SyncDone};
+
+// The largest side of a screen, in surface units, that the windows' sizes and positions are sure to fit.
+constexpr uint32_t kLargestSide = 16384;
+
+const char* CompositorName()
+{
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    return name != nullptr && *name != '\0' ? name : "wayland-0";
+}
+
+// Asks for the measuring surface and waits until the compositor configures or closes it.
+Answer AskForMeasure(WaylandConnection& connection)
+{
+    connection.outputCame = false;
+    connection.spare = MakeLayerRole(connection);
+    if (connection.spare == nullptr) {
+        // Short of memory: the outputs' modes alone measure it.
+        return RoundTrip(connection, DeadlineAfter(kStartAnswerMs));
+    }
+    LayerRole& spare = *connection.spare;
+    zwlr_layer_surface_v1_set_size(spare.layer, 0, 0);
+    zwlr_layer_surface_v1_set_anchor(spare.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
+                                                      ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
+    // The whole output, whatever panels keep for themselves.
+    zwlr_layer_surface_v1_set_exclusive_zone(spare.layer, -1);
+    wl_surface_commit(spare.surface);
+    // The outputs' modes and the surface's configure come back in the same trip. A compositor may
+    // hold the configure back until it has an output for the surface: that wait has no limit.
+    Answer answer = RoundTrip(connection, DeadlineAfter(kStartAnswerMs));
+    if (answer != Answer::Came) {
+        return answer;
+    }
+    return WaitUntil(connection, [&spare] { return spare.configured || spare.closed; }, -1);
+}
 
 // The output whose size in surface units is the one measured, when exactly one has it.
 const WaylandOutput* OutputOfSize(const WaylandConnection& connection, uint32_t width, uint32_t height)
@@ -205,14 +251,80 @@ WaylandConnection::~WaylandConnection()
     }
 }
 
-bool BindGlobals(WaylandConnection& connection)
+Answer ReadEvents(WaylandConnection& connection, int64_t deadlineMs)
+{
+    wl_display* display = connection.display;
+    while (wl_display_prepare_read(display) != 0) {
+        if (wl_display_dispatch_pending(display) < 0) {
+            return Answer::Lost;
+        }
+    }
+    // Everything asked for is sent before the wait; a full socket is sent on as it drains.
+    short wanted = POLLIN;
+    if (wl_display_flush(display) < 0) {
+        if (errno != EAGAIN) {
+            wl_display_cancel_read(display);
+            return Answer::Lost;
+        }
+        wanted |= POLLOUT;
+    }
+    WakeUp woken = connection.wait->WaitFor(wl_display_get_fd(display), wanted, deadlineMs);
+    if (woken.why == Wake::Ready && (woken.shown & (POLLIN | POLLHUP | POLLERR)) != 0) {
+        // A closed socket reads as an error here.
+        return wl_display_read_events(display) < 0 ? Answer::Lost : Answer::Came;
+    }
+    wl_display_cancel_read(display);
+    switch (woken.why) {
+    case Wake::Stop:
+        return Answer::Stop;
+    case Wake::Failed:
+        return Answer::Lost;
+    default:
+        return Answer::Came;
+    }
+}
+
+Answer DispatchOnce(WaylandConnection& connection, int64_t deadlineMs)
+{
+    wl_display* display = connection.display;
+    int dispatched = wl_display_dispatch_pending(display);
+    if (dispatched != 0) {
+        return dispatched < 0 ? Answer::Lost : Answer::Came;
+    }
+    Answer answer = ReadEvents(connection, deadlineMs);
+    if (answer != Answer::Came) {
+        return answer;
+    }
+    if (wl_display_dispatch_pending(display) < 0) {
+        return Answer::Lost;
+    }
+    return deadlineMs >= 0 && MonotonicMs() >= deadlineMs ? Answer::Late : Answer::Came;
+}
+
+Answer RoundTrip(WaylandConnection& connection, int64_t deadlineMs)
+{
+    bool done = false;
+    wl_callback* callback = wl_display_sync(connection.display);
+    if (callback == nullptr) {
+        return Answer::Lost;
+    }
+    wl_callback_add_listener(callback, &kSyncListener, &done);
+    Answer answer = WaitUntil(connection, [&done] { return done; }, deadlineMs);
+    if (!done) {
+        // Its answer, if it ever comes, finds no listener.
+        wl_callback_destroy(callback);
+    }
+    return answer;
+}
+
+Answer BindGlobals(WaylandConnection& connection)
 {
     connection.registry = wl_display_get_registry(connection.display);
     if (connection.registry == nullptr) {
-        return false;
+        return Answer::Lost;
     }
     wl_registry_add_listener(connection.registry, &kRegistryListener, &connection);
-    return wl_display_roundtrip(connection.display) >= 0;
+    return RoundTrip(connection, DeadlineAfter(kStartAnswerMs));
 }
 
 std::unique_ptr<LayerRole> MakeLayerRole(WaylandConnection& connection)
@@ -237,37 +349,51 @@ void DestroyLayerRole(LayerRole& role)
     role.surface = nullptr;
 }
 
-bool MeasureScreen(WaylandConnection& connection)
+Answer MeasureScreen(WaylandConnection& connection)
 {
-    if (connection.layerShell != nullptr) {
-        connection.spare = MakeLayerRole(connection);
-        if (connection.spare != nullptr) {
-            LayerRole& spare = *connection.spare;
-            zwlr_layer_surface_v1_set_size(spare.layer, 0, 0);
-            zwlr_layer_surface_v1_set_anchor(spare.layer, ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_BOTTOM |
-                                                              ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT | ZWLR_LAYER_SURFACE_V1_ANCHOR_RIGHT);
-            // The whole output, whatever panels keep for themselves.
-            zwlr_layer_surface_v1_set_exclusive_zone(spare.layer, -1);
-            wl_surface_commit(spare.surface);
+    if (connection.layerShell == nullptr) {
+        return RoundTrip(connection, DeadlineAfter(kStartAnswerMs));
+    }
+    bool told = false;
+    for (;;) {
+        Answer answer = AskForMeasure(connection);
+        if (answer != Answer::Came || connection.spare == nullptr || connection.spare->configured) {
+            return answer;
+        }
+        // Closed before it was configured: no output takes it. It is asked for again when one comes,
+        // not before, so that a compositor that closes every surface is not asked without end.
+        DestroyLayerRole(*connection.spare);
+        connection.spare.reset();
+        if (!connection.outputCame) {
+            if (!told) {
+                std::fprintf(stderr, "kivo: the Wayland compositor %s has no output for the window; it shows when one comes\n",
+                             CompositorName());
+                told = true;
+            }
+            answer = WaitUntil(connection, [&connection] { return connection.outputCame; }, -1);
+            if (answer != Answer::Came) {
+                return answer;
+            }
         }
     }
-    // The outputs' modes and the measuring surface's configure come back in the same trip.
-    if (wl_display_roundtrip(connection.display) < 0) {
-        return false;
-    }
-    if (connection.spare != nullptr && !DispatchUntil(connection, connection.spare->configured)) {
-        return false;
-    }
+}
+
+std::string SettleScreen(WaylandConnection& connection)
+{
     uint32_t width = connection.spare != nullptr ? connection.spare->width : 0;
     uint32_t height = connection.spare != nullptr ? connection.spare->height : 0;
     const WaylandOutput* output = OutputOfSize(connection, width, height);
     if (output == nullptr && !connection.outputs.empty() && width == 0) {
         output = connection.outputs.front().get();
-        width = static_cast<uint32_t>(output->LogicalWidth());
-        height = static_cast<uint32_t>(output->LogicalHeight());
+        width = static_cast<uint32_t>(std::max(0, output->LogicalWidth()));
+        height = static_cast<uint32_t>(std::max(0, output->LogicalHeight()));
     }
-    if (width == 0 || height == 0 || width > 16384 || height > 16384) {
-        return false;
+    if (width == 0 || height == 0) {
+        return "the compositor names no output";
+    }
+    if (width > kLargestSide || height > kLargestSide) {
+        return "the compositor's output measures " + std::to_string(width) + "x" + std::to_string(height) + ", more than " +
+               std::to_string(kLargestSide) + " a side";
     }
     // Which output the compositor chose is known only by its size; when that does not tell, the
     // sharpest output's scale keeps text sharp everywhere.
@@ -276,23 +402,12 @@ bool MeasureScreen(WaylandConnection& connection)
     connection.logicalWidth = static_cast<int32_t>(width);
     connection.logicalHeight = static_cast<int32_t>(height);
     SetConnectionScale(connection, FallbackScale(connection));
-    return true;
-}
-
-bool DispatchUntil(WaylandConnection& connection, const bool& done)
-{
-    while (!done) {
-        if (wl_display_dispatch(connection.display) < 0) {
-            return false;
-        }
-    }
-    return true;
+    return "";
 }
 
 void EndOnLostConnection(wl_display* display)
 {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    name = name != nullptr && *name != '\0' ? name : "wayland-0";
+    const char* name = CompositorName();
     if (wl_display_get_error(display) == EPROTO) {
         std::fprintf(stderr, "kivo: the Wayland compositor %s refused a request and ended the connection\n", name);
     } else {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "hosted/display/Display.h"
@@ -49,6 +50,8 @@ struct LayerRole {
     wl_surface* surface = nullptr;
     zwlr_layer_surface_v1* layer = nullptr;
     bool configured = false;
+    // The compositor took it away, configured or not.
+    bool closed = false;
     uint32_t serial = 0;
     uint32_t width = 0;
     uint32_t height = 0;
@@ -58,6 +61,9 @@ struct LayerRole {
 
 struct WaylandConnection {
     wl_display* display = nullptr;
+    // The one wait of the process: every wait for the compositor goes through it, so that a stop
+    // signal ends it wherever it comes.
+    EventWait* wait = nullptr;
     wl_registry* registry = nullptr;
     wl_compositor* compositor = nullptr;
     uint32_t compositorVersion = 0;
@@ -70,6 +76,8 @@ struct WaylandConnection {
     std::vector<std::unique_ptr<WaylandOutput>> outputs;
     // How many outputs were ever announced, so that a new one is told from those that went.
     uint32_t outputsAdded = 0;
+    // Set when an output is announced, for a wait for one.
+    bool outputCame = false;
     WaylandInput input;
     std::deque<DisplayEvent> events;
     std::vector<WaylandWindow*> windows;
@@ -92,19 +100,50 @@ struct WaylandConnection {
     WaylandConnection& operator=(const WaylandConnection&) = delete;
 };
 
-// Binds the globals the display uses, after one round trip.
-bool BindGlobals(WaylandConnection& connection);
+// How a wait for the compositor ended: what was waited for came, a stop signal came (it stays kept
+// for the loop), the deadline passed, or the connection is gone.
+enum class Answer { Came, Stop, Late, Lost };
+
+// How long a compositor may stay silent at start before it counts as not there.
+constexpr int32_t kStartAnswerMs = 2000;
+
+// Reads what the compositor sent into the queue, waiting at most until deadlineMs (-1: without limit)
+// through the connection's wait. Came when something was read or the wait ended without it.
+Answer ReadEvents(WaylandConnection& connection, int64_t deadlineMs);
+// Dispatches what is queued; when nothing is, reads once (as ReadEvents) and dispatches that. Late
+// once the deadline has passed.
+Answer DispatchOnce(WaylandConnection& connection, int64_t deadlineMs);
+
+// Dispatches until done() holds (Came), or the wait ends otherwise.
+template <typename Done>
+Answer WaitUntil(WaylandConnection& connection, Done done, int64_t deadlineMs)
+{
+    Answer answer = Answer::Came;
+    while (!done() && answer == Answer::Came) {
+        answer = DispatchOnce(connection, deadlineMs);
+    }
+    return done() ? Answer::Came : answer;
+}
+
+// Waits until the compositor has answered everything asked before.
+Answer RoundTrip(WaylandConnection& connection, int64_t deadlineMs);
+
+// Binds the globals the display uses, after one round trip that the compositor must answer within
+// kStartAnswerMs.
+Answer BindGlobals(WaylandConnection& connection);
 
 // A new layer surface on the top layer of the output the compositor chooses; null when it cannot be made.
 std::unique_ptr<LayerRole> MakeLayerRole(WaylandConnection& connection);
 void DestroyLayerRole(LayerRole& role);
 
-// Asks for a layer surface over the whole output and reads the outputs' modes and scales, in one
-// more round trip; then settles the scale (KIVO_SCALE, else the output's) and the screen's size.
-bool MeasureScreen(WaylandConnection& connection);
+// Asks for a layer surface over the whole output (kept as the spare) and reads the outputs' modes and
+// scales, in one more round trip, and waits for the surface's configure. A surface the compositor
+// closes before it is asked for again once an output comes: without one the start waits for it.
+Answer MeasureScreen(WaylandConnection& connection);
 
-// Dispatches until `done` holds or the connection fails; false on failure.
-bool DispatchUntil(WaylandConnection& connection, const bool& done);
+// Settles the scale (KIVO_SCALE, else the output's) and the screen's size from the measure: "", or
+// why there is no screen to use.
+std::string SettleScreen(WaylandConnection& connection);
 
 // Says on standard error that the compositor is gone (or refused a request) and ends the process
 // with status 1: without its connection the program can show nothing and hear nothing.

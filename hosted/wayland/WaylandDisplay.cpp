@@ -6,6 +6,7 @@
 #include <sys/un.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,10 +57,6 @@ public:
     }
 
 private:
-    // Reads what the compositor sent, waiting at most until deadlineMs (-1: without limit). False
-    // when a stop signal came instead.
-    bool Read(int64_t deadlineMs);
-
     std::unique_ptr<WaylandConnection> connection_;
     EventWait& wait_;
 };
@@ -107,40 +104,12 @@ bool WaylandDisplay::WaitEvent(DisplayEvent& event, int32_t timeoutMs)
             continue;
         }
         // A stop is taken at the top of the next pass.
-        read = Read(until);
-    }
-}
-
-bool WaylandDisplay::Read(int64_t deadlineMs)
-{
-    wl_display* display = connection_->display;
-    while (wl_display_prepare_read(display) != 0) {
-        if (wl_display_dispatch_pending(display) < 0) {
+        Answer answer = ReadEvents(*connection_, until);
+        if (answer == Answer::Lost) {
             EndOnLostConnection(display);
         }
+        read = answer != Answer::Stop;
     }
-    // Everything asked for is sent before the wait; a full socket is sent on as it drains.
-    short wanted = POLLIN;
-    if (wl_display_flush(display) < 0) {
-        if (errno != EAGAIN) {
-            wl_display_cancel_read(display);
-            EndOnLostConnection(display);
-        }
-        wanted |= POLLOUT;
-    }
-    WakeUp woken = wait_.WaitFor(wl_display_get_fd(display), wanted, deadlineMs);
-    if (woken.why == Wake::Ready && (woken.shown & (POLLIN | POLLHUP | POLLERR)) != 0) {
-        // A closed socket reads as an error here.
-        if (wl_display_read_events(display) < 0) {
-            EndOnLostConnection(display);
-        }
-        return true;
-    }
-    wl_display_cancel_read(display);
-    if (woken.why == Wake::Failed) {
-        EndOnLostConnection(display);
-    }
-    return woken.why != Wake::Stop;
 }
 
 // Whether the socket that `named` (or the library's default) stands for has a path a socket address
@@ -160,6 +129,11 @@ bool SocketPathFits(const char* named)
     return length < sizeof(sockaddr_un::sun_path);
 }
 
+// The library's own lines (a protocol error the compositor names, a broken connection) would come
+// beside ours, which say what it means for the program; and the compositor's words do not reach the
+// terminal unescaped.
+void DropLibraryLine(const char*, va_list) {}
+
 } // namespace
 
 DisplayOpening OpenWaylandDisplay(const char* named, bool mayGiveWay, EventWait& wait)
@@ -174,6 +148,7 @@ DisplayOpening OpenWaylandDisplay(const char* named, bool mayGiveWay, EventWait&
         opening.reason = "the name is longer than a socket path can be";
         return opening;
     }
+    wl_log_set_handler_client(DropLibraryLine);
     connection->display = wl_display_connect(named);
     if (connection->display == nullptr) {
         opening.reason = "no compositor answers there";
@@ -182,16 +157,33 @@ DisplayOpening OpenWaylandDisplay(const char* named, bool mayGiveWay, EventWait&
     // Programs the toolkit starts must not inherit the connection.
     int fd = wl_display_get_fd(connection->display);
     fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
-    // Blocks the stop signals now, so that one arriving before the first wait becomes a Quit.
+    // Blocks the stop signals now, so that one arriving before the first wait becomes a Quit; every
+    // wait from the first answer on goes through the one wait, which ends at once on a stop.
     wait.CatchStopSignals();
-    auto fail = [&](const char* reason) {
+    connection->wait = &wait;
+    auto fail = [&](std::string reason) {
         wl_display* display = connection->display;
         connection.reset();
         wl_display_disconnect(display);
-        opening.reason = reason;
+        opening.reason = std::move(reason);
         return std::move(opening);
     };
-    if (!BindGlobals(*connection) || connection->compositor == nullptr || connection->shm == nullptr) {
+    // Why a wait of the start did not bring what it waited for; "" for a stop signal.
+    auto unanswered = [&](Answer answer) {
+        opening.stopped = answer == Answer::Stop;
+        if (answer == Answer::Late) {
+            return fail("the compositor did not answer within 2 s");
+        }
+        if (answer == Answer::Lost && wl_display_get_error(connection->display) == EPROTO) {
+            return fail("the compositor refused a request and ended the connection");
+        }
+        return fail(answer == Answer::Lost ? "the compositor ended the connection" : "");
+    };
+    Answer answer = BindGlobals(*connection);
+    if (answer != Answer::Came) {
+        return unanswered(answer);
+    }
+    if (connection->compositor == nullptr || connection->shm == nullptr) {
         return fail("the compositor offers no surfaces or shared memory");
     }
     if (connection->layerShell == nullptr) {
@@ -205,8 +197,13 @@ DisplayOpening OpenWaylandDisplay(const char* named, bool mayGiveWay, EventWait&
         }
         opening.notice = "the Wayland compositor cannot place windows (it has no layer-shell); the window goes where the compositor puts it";
     }
-    if (!MeasureScreen(*connection)) {
-        return fail("the compositor names no output");
+    answer = MeasureScreen(*connection);
+    if (answer != Answer::Came) {
+        return unanswered(answer);
+    }
+    std::string unusable = SettleScreen(*connection);
+    if (!unusable.empty()) {
+        return fail(unusable);
     }
     opening.display.reset(new (std::nothrow) WaylandDisplay(std::move(connection), wait));
     if (opening.display == nullptr) {

@@ -93,6 +93,11 @@ WaylandWindow::~WaylandWindow()
 
 bool WaylandWindow::MakeLayer()
 {
+    // A spare the compositor took away since it measured cannot show anything.
+    if (connection_.spare != nullptr && connection_.spare->closed) {
+        DestroyLayerRole(*connection_.spare);
+        connection_.spare.reset();
+    }
     layer_ = connection_.spare != nullptr ? std::move(connection_.spare) : MakeLayerRole(connection_);
     if (layer_ == nullptr) {
         return false;
@@ -113,8 +118,18 @@ bool WaylandWindow::MakeLayer()
         return true;
     }
     wl_surface_commit(surface_);
-    configured_ = DispatchUntil(connection_, layer_->configured);
-    return configured_;
+    AwaitConfigure();
+    return true;
+}
+
+void WaylandWindow::AwaitConfigure()
+{
+    // A surface closed meanwhile is asked for again (LayerClosed), and its configure is waited for.
+    Answer answer = WaitUntil(connection_, [this] { return configured_; }, -1);
+    if (answer == Answer::Lost) {
+        EndOnLostConnection(connection_.display);
+    }
+    // Stopped, the window stays as it is: the loop ends on the stop before it would draw.
 }
 
 void WaylandWindow::ConfigureLayer()
@@ -277,7 +292,8 @@ bool WaylandWindow::MakeToplevel(const WindowSpec& request)
     surfaceScale_.Attach(connection_, surface_, this);
     SizeToplevel();
     wl_surface_commit(surface_);
-    return DispatchUntil(connection_, configured_);
+    AwaitConfigure();
+    return true;
 }
 
 void WaylandWindow::SizeToplevel()
@@ -328,7 +344,8 @@ void WaylandWindow::Present(const Canvas& canvas, Rect area)
     }
     if (pendingSlot_ < 0) {
         // Every buffer is still the compositor's: one trip gives it the chance to hand one back.
-        if (wl_display_roundtrip(connection_.display) < 0) {
+        Answer answer = RoundTrip(connection_, -1);
+        if (answer == Answer::Lost) {
             EndOnLostConnection(connection_.display);
         }
         pendingSlot_ = buffers_.FreeSlot();

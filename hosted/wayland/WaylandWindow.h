@@ -60,6 +60,8 @@ private:
     // Gives the layer surface the window's size, anchor and margins.
     void ConfigureLayer();
     void ReopenLayer();
+    // Waits until the compositor has configured the surface, or a stop signal comes.
+    void AwaitConfigure();
     bool MakeToplevel(const WindowSpec& request);
     void Commit();
     // The size an ordinary window keeps, in surface units, and its buffer's at the window's scale.

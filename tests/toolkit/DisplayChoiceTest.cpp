@@ -23,7 +23,7 @@ public:
 };
 
 // A server named "down" cannot be reached; one named "shy" gives way where it may, else makes do and
-// says so.
+// says so; while "stop" opens, a stop signal comes.
 template <const char* kName>
 DisplayOpening OpenNamed(const char* named, bool mayGiveWay, EventWait&)
 {
@@ -31,6 +31,8 @@ DisplayOpening OpenNamed(const char* named, bool mayGiveWay, EventWait&)
     std::string server = named != nullptr ? named : "-";
     if (server == "down") {
         opening.reason = "it is down";
+    } else if (server == "stop") {
+        opening.stopped = true;
     } else if (server == "shy" && mayGiveWay) {
         opening.reason = "it is shy";
         opening.givesWay = true;
@@ -78,10 +80,22 @@ TEST(DisplayChoiceTest, TheSettingChoosesElseTheFirstDisplayTheEnvironmentNames)
         {{{"KIVO_DISPLAY", "beta"}, {"ALPHA_SERVER", ":1"}}, "kivo: KIVO_DISPLAY=beta but BETA_SERVER is not set"},
         {{{"KIVO_DISPLAY", "gamma"}, {"ALPHA_SERVER", ":1"}},
             "kivo: KIVO_DISPLAY=gamma is no display of this build (alpha, beta, headless)"},
-        // A display the environment names that cannot be opened is not passed over for the next one.
-        {{{"ALPHA_SERVER", "down"}, {"BETA_SERVER", "b"}}, "kivo: cannot open the alpha display \"down\": it is down"},
+        // A display the environment names that cannot be opened leaves it to the next one it names,
+        // with one line that names both; one asked for by the setting does not.
+        {{{"ALPHA_SERVER", "down"}, {"BETA_SERVER", "b"}}, "beta@b",
+            "kivo: cannot open the alpha display \"down\": it is down; the beta display \"b\" is used instead"},
+        {{{"ALPHA_SERVER", "down"}, {"BETA_SERVER", "shy"}}, "beta@shy",
+            "kivo: cannot open the alpha display \"down\": it is down; the beta display \"shy\" is used instead, and it is shy"},
+        {{{"ALPHA_SERVER", "down"}, {"BETA_SERVER", "down"}},
+            "kivo: cannot open the alpha display \"down\" (it is down) nor the beta display \"down\" (it is down)"},
+        {{{"KIVO_DISPLAY", "alpha"}, {"ALPHA_SERVER", "down"}, {"BETA_SERVER", "b"}},
+            "kivo: cannot open the alpha display \"down\": it is down"},
         {{{"KIVO_DISPLAY", "alpha"}, {"ALPHA_SERVER", "down"}},
             "kivo: cannot open the alpha display \"down\": it is down"},
+        // A stop signal while one opens ends the choice: nothing else is tried, and there is no error.
+        {{{"ALPHA_SERVER", "stop"}, {"BETA_SERVER", "b"}}, "stopped"},
+        {{{"ALPHA_SERVER", "down"}, {"BETA_SERVER", "stop"}}, "stopped"},
+        {{{"ALPHA_SERVER", "shy"}, {"BETA_SERVER", "stop"}}, "stopped"},
         // One that gives way leaves it to the next one the environment names, not to headless.
         {{{"ALPHA_SERVER", "shy"}, {"BETA_SERVER", "b"}}, "beta@b"},
         {{{"KIVO_DISPLAY", "alpha"}, {"ALPHA_SERVER", "shy"}, {"BETA_SERVER", "b"}}, "beta@b"},
@@ -98,8 +112,11 @@ TEST(DisplayChoiceTest, TheSettingChoosesElseTheFirstDisplayTheEnvironmentNames)
         environment = c.environment;
         DisplayChoice choice = ChooseDisplay(kRows, 3, Lookup, wait);
         std::string got = choice.display != nullptr ? static_cast<NamedDisplay&>(*choice.display).label : choice.error;
+        if (choice.stopped) {
+            got = "stopped";
+        }
         EXPECT_EQ(got, c.expected);
-        EXPECT_EQ(choice.display == nullptr, !choice.error.empty()) << c.expected;
+        EXPECT_EQ(choice.display == nullptr && !choice.stopped, !choice.error.empty()) << c.expected;
         EXPECT_EQ(choice.notice, c.notice) << c.expected;
     }
 }

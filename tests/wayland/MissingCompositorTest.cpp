@@ -36,11 +36,14 @@ TEST(MissingCompositorTest, ACompositorThatIsNotThereEndsTheStart)
     auto tooLongLine = [](const std::string& name) {
         return "kivo: cannot open the wayland display \"" + name + "\": the name is longer than a socket path can be\n";
     };
+    // Only named, it leaves the choice to the X server named too, and the line names both.
+    const std::string neither = "kivo: cannot open the wayland display \"" + absent +
+                                "\" (no compositor answers there) nor the x11 display \":kivo-no-server\" (no X server answers there)\n";
     const ChoiceCase cases[] = {
         {"asked for by KIVO_DISPLAY", "wayland", absent, 1, "", line},
-        {"named by WAYLAND_DISPLAY, even with an X server named too", nullptr, absent, 1, "", line},
+        {"named by WAYLAND_DISPLAY, with an X server named that is not there either", nullptr, absent, 1, "", neither},
         {"headless asked for: the compositor is not tried", "headless", absent, 0, "1024\n", ""},
-        {"a name too long for a socket", nullptr, tooLong, 1, "", tooLongLine(tooLong)},
+        {"a name too long for a socket", "wayland", tooLong, 1, "", tooLongLine(tooLong)},
         {"a path too long for a socket", "wayland", tooLongPath, 1, "", tooLongLine(tooLongPath)},
     };
     for (const ChoiceCase& c : cases) {

@@ -1,6 +1,7 @@
 // The launcher on a KWin with two virtual outputs while they are turned off and on or change their
 // scale: the output that holds it going does not end it, it asks for its layer surface again and
-// draws into it; a new scale is drawn at at once, fractions sharp through the viewporter.
+// draws into it; a new scale is drawn at at once, fractions sharp through the viewporter. And on a
+// sway with no output at all: it waits for one and shows on it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -282,6 +284,49 @@ TEST_F(KWinOutputsTest, LosingAnOutputAtScaleTwoBringsTheWindowBackToOne)
     EXPECT_TRUE(launcher.Running());
     launcher.Signal(SIGTERM);
     EXPECT_EQ(launcher.Wait(5000).exitStatus, 0);
+}
+
+TEST(SwayWithoutOutputTest, TheLauncherWaitsForAnOutputAndShowsOnIt)
+{
+    std::string missing = SwayCompositor::Missing();
+    if (!missing.empty()) {
+        GTEST_SKIP() << missing;
+    }
+    SwayCompositor sway;
+    ASSERT_TRUE(sway.Start(10000, false)) << sway.Error();
+    KivoRoot root;
+    root.AddProgram("A.EX2", "#!/bin/sh\n");
+    std::string output = root.dir().MakeDir("output");
+    std::vector<std::string> environment = sway.Environment();
+    std::string socket;
+    for (const std::string& entry : environment) {
+        if (entry.rfind("WAYLAND_DISPLAY=", 0) == 0) {
+            socket = entry.substr(std::strlen("WAYLAND_DISPLAY="));
+        }
+    }
+    ChildProcess launcher({KIVO_LAUNCHER_PATH}, root.Environment(environment), ChildStreams{ChildOutput::Files, output, ""});
+    ASSERT_TRUE(launcher.started()) << launcher.failure();
+    const std::string line = "kivo: the Wayland compositor " + socket + " has no output for the window; it shows when one comes\n";
+    long long deadline = NowMs() + 10000;
+    while (launcher.Errors() != line && NowMs() < deadline) {
+        usleep(20000);
+    }
+    ASSERT_EQ(launcher.Errors(), line);
+    ASSERT_TRUE(sway.Command("create_output"));
+    // The new output is HEADLESS-1, 1024x768 as the configuration says.
+    std::string shot = output + "/screen.png";
+    bool shown = false;
+    deadline = NowMs() + 10000;
+    while (!shown && NowMs() < deadline) {
+        Picture screen = sway.Screenshot(shot) ? ReadPicture(shot) : Picture{};
+        shown = !screen.pixels.empty() && screen.At(screen.width - OuterWidth() + kBorderWidth + 1, kBorderWidth) != SwayCompositor::kBackground;
+        usleep(20000);
+    }
+    EXPECT_TRUE(shown) << "no window on the output that came";
+    launcher.Signal(SIGTERM);
+    ChildOutcome ending = launcher.Wait(1000);
+    EXPECT_EQ(ending.exitStatus, 0);
+    EXPECT_EQ(launcher.Errors(), line);
 }
 
 } // namespace

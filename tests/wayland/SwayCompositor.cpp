@@ -89,12 +89,13 @@ SwayCompositor::~SwayCompositor()
     }
 }
 
-bool SwayCompositor::Start(int timeoutMs)
+bool SwayCompositor::Start(int timeoutMs, bool withOutput)
 {
     std::string config;
+    std::string outputs = std::string("WLR_HEADLESS_OUTPUTS=") + (withOutput ? "1" : "0");
     if (!process_.Prepare() || (config = process_.WriteFile("config", Config())).empty() ||
         !process_.Launch({FindProgram("sway"), "-c", config},
-                         {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman"})) {
+                         {"WLR_BACKENDS=headless", "WLR_LIBINPUT_NO_DEVICES=1", "WLR_RENDERER=pixman", outputs})) {
         error_ = process_.Error().empty() ? "cannot hand the runtime folder to " + std::string(kUser) : process_.Error();
         return false;
     }
@@ -113,9 +114,13 @@ bool SwayCompositor::Start(int timeoutMs)
                 ipcSocket_ = entry.path().string();
             }
         }
-        // Ready once it answers and its background shows.
+        // Ready once it answers and its background shows (without an output, once it answers).
         std::string probe = runtimeDir + "/probe.png";
-        if (!socket_.empty() && !ipcSocket_.empty() && Command("nop") && Screenshot(probe)) {
+        bool answers = !socket_.empty() && !ipcSocket_.empty() && Command("nop");
+        if (answers && !withOutput) {
+            return true;
+        }
+        if (answers && Screenshot(probe)) {
             Picture picture = ReadPicture(probe);
             if (!picture.pixels.empty() && picture.At(0, picture.height - 1) == kBackground) {
                 return true;

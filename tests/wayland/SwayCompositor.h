@@ -39,8 +39,9 @@ public:
     // The reason tests must be skipped here (no sway, grim or swaymsg; root without the user), or "".
     static std::string Missing();
 
-    // Starts sway with one 1024x768 output and waits until it answers; false with the reason in Error().
-    bool Start(int timeoutMs = 10000);
+    // Starts sway with one 1024x768 output (or none, until the test makes one) and waits until it
+    // answers; false with the reason in Error().
+    bool Start(int timeoutMs = 10000, bool withOutput = true);
     // Ends sway at once, as a crash would.
     void Kill();
 
