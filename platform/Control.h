@@ -28,6 +28,15 @@ public:
     int32_t y = 0;
     int32_t width = 0;
     int32_t height = 0;
+
+private:
+    friend struct kivo::ToolkitAccess;
+
+    // The toolkit's own bits, in the room the bounds leave before the text: a launcher makes one
+    // button per entry, and this keeps a button within a smaller heap class.
+    uint8_t flags_ = 0;
+
+public:
     String text;
     Pointer<System::Collections::ArrayList<Pointer<Delegate>>> Click;
 
@@ -75,10 +84,8 @@ public:
 private:
     friend struct kivo::ToolkitAccess;
 
-    // The toolkit's own state, kept small: a launcher makes one button per entry.
     // The form whose Controls holds this control; it clears this when it lets go of the control.
     Form* parent_ = nullptr;
-    uint8_t flags_ = 0;
 };
 
 // The list is made on the first subscription; a list that cannot be had leaves Click empty, and the

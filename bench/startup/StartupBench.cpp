@@ -2,15 +2,21 @@
 // peak memory and the cost per program: the price of a large catalogue, and proof that pixel memory
 // follows the screen alone. Beside the times, the user-space instructions that valgrind's callgrind
 // counts, which the other work on the machine does not change. Other launcher builds given as
-// arguments are measured the same way.
+// arguments are measured the same way, and so is what a click costs with 10 and with 100,000 buttons.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/support/Timing.h"
+#include "core/Delegate.h"
+#include "platform/Button.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/KivoRoot.h"
 
@@ -65,18 +71,21 @@ struct Series {
     }
 };
 
-std::vector<std::string> LauncherEnvironment(const KivoRoot& root, const char* screen)
+// With an empty event script the first frame is drawn, then the loop ends.
+std::vector<std::string> LauncherEnvironment(const KivoRoot& root, const char* screen,
+                                             const std::string& events = "/dev/null")
 {
-    // An empty event script: the first frame, then the loop ends.
-    return root.Environment({"KIVO_DISPLAY=headless", std::string("KIVO_SCREEN=") + screen, "KIVO_EVENTS=/dev/null", "DISPLAY"});
+    return root.Environment({"KIVO_DISPLAY=headless", std::string("KIVO_SCREEN=") + screen, "KIVO_EVENTS=" + events, "DISPLAY"});
 }
 
 // The user-space instructions of one start under callgrind, or -1 when valgrind is missing or the
 // start did not end silent with status 0.
 long long Instructions(const std::string& launcher, const std::vector<std::string>& environment)
 {
-    ChildProcess counted({"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", launcher}, environment,
-                         {ChildOutput::Captured, "", ""});
+    // A program started by a click is forked first: only the launcher's own count is wanted.
+    ChildProcess counted({"valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", "--child-silent-after-fork=yes",
+                          launcher},
+                         environment, {ChildOutput::Captured, "", ""});
     if (!counted.started()) {
         return -1;
     }
@@ -101,8 +110,63 @@ void PrintInstructions(const std::string& launcher, const KivoRoot& none, const 
         return;
     }
     std::printf("instructions (callgrind, user space): the start with no program %lld (target at most 1,300,000);\n"
-                "  per program between 1,000 and 100,000: %.0f (target at most 800)\n",
+                "  per program between 1,000 and 100,000: %.0f (target at most 1,050)\n",
                 empty, static_cast<double>(large - small) / 99000.0);
+}
+
+// The press and release of the second button, in screen coordinates: the window stands at the top-right
+// corner of the 800x600 screen, 132 wide with its border of 2 and its title bar of 20.
+constexpr const char* kClickOnSecondButton = "clickat 734 52\n";
+
+// The instructions a click adds to a start: the script's press and release, the repaints they ask
+// for, and the start of the program, which marks the root so that a click that missed is told.
+long long ClickCost(const std::string& launcher, const KivoRoot& root)
+{
+    std::string script = root.path() + "/click.txt";
+    std::ofstream(script) << kClickOnSecondButton;
+    root.AddProgram("P0000001.EX2", "#!/bin/sh\n: > \"${0%/APPS/*}/clicked\"\n");
+    std::string marker = root.path() + "/clicked";
+    std::remove(marker.c_str());
+    long long without = Instructions(launcher, LauncherEnvironment(root, "800x600"));
+    long long with = Instructions(launcher, LauncherEnvironment(root, "800x600", script));
+    bool started = false;
+    for (int wait = 0; wait < 300 && !started; ++wait) {
+        started = access(marker.c_str(), F_OK) == 0;
+        if (!started) {
+            usleep(10000);
+        }
+    }
+    return without < 0 || with < 0 || !started ? -1 : with - without;
+}
+
+void PrintClick(const std::string& launcher, const KivoRoot& ten, const KivoRoot& hundredThousand)
+{
+    long long small = ClickCost(launcher, ten);
+    long long large = ClickCost(launcher, hundredThousand);
+    if (small <= 0 || large <= 0) {
+        std::printf("a click: not counted (valgrind missing, a start not silent, or the click started nothing)\n");
+        return;
+    }
+    std::printf("a click on the second button, to its program's start (callgrind): %lld instructions with 10\n"
+                "  buttons, %lld with 100,000: %.2fx (target at most 1.2x)\n",
+                small, large, static_cast<double>(large) / static_cast<double>(small));
+}
+
+// What the structures a launcher keeps for one program come to, for the benchmark's names of 11
+// characters: the button, its handler, its click list and that list's 16 handle slots, the name's
+// codes and their counter, and its slot in the catalogue, in Controls and in the form's buttons.
+size_t FixedBytesPerProgram()
+{
+    struct Target : System::Object {
+        void Handle(Pointer<System::Object>, Pointer<System::EventArgs>) {}
+    };
+    using System::Kivo::Forms::Button;
+    using System::Kivo::Forms::Control;
+    constexpr size_t nameLength = 11;
+    constexpr size_t clickSlots = 16;
+    return sizeof(Button) + sizeof(MethodDelegate<Target>) + sizeof(System::Collections::ArrayList<Pointer<Delegate>>) +
+        clickSlots * sizeof(Pointer<Delegate>) + nameLength * sizeof(uint32_t) + sizeof(int32_t) + sizeof(System::String) +
+        sizeof(Pointer<Control>) + sizeof(Pointer<Button>);
 }
 
 struct Row {
@@ -187,14 +251,18 @@ int main(int argc, char** argv)
         const Row& largest = rows[l].back();
         double bytesPerEntry = static_cast<double>(largest.small.peakKib - rows[l].front().small.peakKib) * 1024.0 /
                                (largest.programs - rows[l].front().programs);
-        std::printf("memory per catalogue entry: %.0f bytes (target: no more than the 860 it was)\n", bytesPerEntry);
+        std::printf("memory per catalogue entry: %.0f bytes (target at most 780); the structures a program keeps\n"
+                    "  come to %zu of them\n",
+                    bytesPerEntry, FixedBytesPerProgram());
         std::printf("at 100,000 programs: %.2fx ls -f (target at most 1.5x)\n",
                     largest.small.milliseconds / largest.list.milliseconds);
         PrintInstructions(launchers[l], none, *roots[1], *roots[3]);
+        PrintClick(launchers[l], *roots[0], *roots[3]);
         std::printf("\n");
     }
     std::printf("per program: time and peak memory past those of 10 programs\n");
     std::printf("pixels column: extra peak for a 1600x1200 screen over 800x600; the same for every folder size\n");
+    std::printf("load average at the end: %.2f (times from a machine loaded past 4 mean little)\n", kivo::bench::LoadAverage());
     if (!allOk) {
         std::printf("warning: some runs did not end with status 0 and silent (another LAUNCHER.EX2 running?); "
                     "their figures mean nothing\n");

@@ -2,6 +2,7 @@
 #include "bench/support/Timing.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace kivo::bench {
 
@@ -18,6 +19,19 @@ double Median(std::vector<double> values)
 double Minimum(const std::vector<double>& values)
 {
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+double LoadAverage()
+{
+    std::FILE* file = std::fopen("/proc/loadavg", "re");
+    double load = -1;
+    if (file != nullptr) {
+        if (std::fscanf(file, "%lf", &load) != 1) {
+            load = -1;
+        }
+        std::fclose(file);
+    }
+    return load;
 }
 
 } // namespace kivo::bench

@@ -1,6 +1,7 @@
 // Time from exec to the first frame the compositor receives (a surface committed with a buffer), on
 // a private headless sway: the launcher with 10 programs against tofi and fuzzel given the same
-// names, all in the same run, as medians and ratios.
+// names and against the least layer-shell client, all in the same run, as medians and ratios, with
+// the load average the run ended at.
 #include <signal.h>
 
 #include <algorithm>
@@ -98,6 +99,7 @@ int main(int argc, char** argv)
 
     std::vector<Contender> contenders;
     contenders.push_back({"launcher", {KIVO_LAUNCHER_PATH}, launcherEnvironment, "", {}, 0});
+    contenders.push_back({"bare layer", {KIVO_BARE_LAYER_PATH}, client, "", {}, 0});
     for (const char* program : {"tofi", "fuzzel"}) {
         std::string path = FindProgram(program);
         if (!path.empty()) {
@@ -132,21 +134,23 @@ int main(int argc, char** argv)
     const Contender& launcher = contenders.front();
     bool allHold = launcher.failures == 0;
     std::printf("\n%-22s %7s %8s\n", "ratio of medians", "value", "target");
-    for (const char* other : {"tofi", "fuzzel"}) {
+    for (const char* other : {"tofi", "fuzzel", "bare layer"}) {
         auto found = std::find_if(contenders.begin(), contenders.end(), [&](const Contender& c) { return c.label == other; });
         if (found == contenders.end() || found->times.empty()) {
             std::printf("launcher / %-11s not measured (not found or never drew)\n", other);
             continue;
         }
         double ratio = Median(launcher.times) / Median(found->times);
-        if (std::string(other) == "tofi") {
-            bool holds = ratio <= 0.5;
+        double target = std::string(other) == "tofi" ? 0.5 : std::string(other) == "bare layer" ? 1.6 : 0;
+        if (target > 0) {
+            bool holds = ratio <= target;
             allHold = allHold && holds;
-            std::printf("launcher / %-11s %7.2f   <= 0.5 %s\n", other, ratio, holds ? "holds" : "FAILS");
+            std::printf("launcher / %-11s %7.2f   <= %.1f %s\n", other, ratio, target, holds ? "holds" : "FAILS");
         } else {
             std::printf("launcher / %-11s %7.2f\n", other, ratio);
         }
     }
+    std::printf("load average at the end: %.2f (ratios from a machine loaded past 4 flatter)\n", LoadAverage());
     std::printf("\n%s\n", allHold ? "All targets hold." : "Some targets FAIL.");
     return 0;
 }

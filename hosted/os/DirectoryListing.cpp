@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "hosted/os/Heap.h"
 #include "hosted/os/KivoRoot.h"
 #include "hosted/os/ListingRecords.h"
 #include "hosted/os/NameAlias.h"
@@ -31,7 +32,7 @@ kivoapi_cmemoryinfo* kivoapi_call_file_read_directory(const char* path, int32_t 
 void kivoapi_cmemoryinfo_dispose(kivoapi_cmemoryinfo* info)
 {
     if (info != nullptr) {
-        free(info->data);
+        kivo::HeapRelease(info->data);
         info->data = nullptr;
     }
 }

@@ -1,6 +1,8 @@
-// The process heap: small blocks from size-class pools carved out of chunks, larger ones from libc.
+// The process heap: small blocks from size-class pools carved out of chunks, larger ones from libc,
+// the largest from mappings of their own.
 #include "hosted/os/Heap.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -9,6 +11,9 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+
+#include "hosted/os/HeapLargeBlocks.h"
 
 namespace kivo {
 
@@ -162,18 +167,28 @@ bool AddChunk()
     return true;
 }
 
-// Gives the class's pool a fresh run; false when no chunk can be had.
+// Gives the class's pool a fresh run; false when no chunk can be had. A run of large blocks spans
+// several runs of the chunk, so that the room left at its end, where no whole block fits, is a small
+// part of it: one 16 KiB run of 400-byte blocks (a click list's) would leave 2.3 % unused.
 bool Refill(unsigned sizeClass)
 {
     if (nextRun == runsOfCurrentChunk && !AddChunk()) {
         return false;
     }
-    reinterpret_cast<ChunkHeader*>(currentChunk)->runClass[nextRun] = static_cast<uint8_t>(sizeClass);
-    char* run = currentChunk + (uintptr_t{nextRun} << runShift);
-    ++nextRun;
     size_t blockSize = size_t{sizeClass} * heapClassStep;
+    constexpr size_t largeBlock = 256;
+    constexpr unsigned runsForLargeBlocks = 4;
+    unsigned runs = blockSize > largeBlock ? runsForLargeBlocks : 1;
+    runs = runs < runsOfCurrentChunk - nextRun ? runs : runsOfCurrentChunk - nextRun;
+    auto* header = reinterpret_cast<ChunkHeader*>(currentChunk);
+    for (unsigned k = 0; k < runs; ++k) {
+        header->runClass[nextRun + k] = static_cast<uint8_t>(sizeClass);
+    }
+    char* run = currentChunk + (uintptr_t{nextRun} << runShift);
+    nextRun += runs;
+    size_t room = runs * runSize;
     pools.unused[sizeClass] = run;
-    pools.unusedEnd[sizeClass] = run + (runSize / blockSize) * blockSize;
+    pools.unusedEnd[sizeClass] = run + (room / blockSize) * blockSize;
     return true;
 }
 
@@ -206,7 +221,8 @@ void* TakeFromPoolOrFreshRun(unsigned sizeClass)
 [[gnu::noinline]] void* AllocateSlowly(size_t size)
 {
     if (size > heapLargestPooled) {
-        return malloc(size);
+        void* mapped = size >= heapSmallestMapped ? MapLargeBlock(size, hugePages) : nullptr;
+        return mapped != nullptr ? mapped : malloc(size);
     }
     unsigned sizeClass = ClassOf(size);
     void* block = nullptr;
@@ -276,7 +292,11 @@ void HeapRelease(void* block)
     }
     unsigned sizeClass = PooledClass(block);
     if (sizeClass == 0) {
-        free(block);
+        if (IsLargeBlock(block)) {
+            UnmapLargeBlock(block);
+        } else {
+            free(block);
+        }
         return;
     }
     if (Threaded()) {
@@ -286,6 +306,27 @@ void HeapRelease(void* block)
     } else {
         GiveToPool(block, sizeClass);
     }
+}
+
+void* HeapResize(void* block, size_t size)
+{
+    if (block == nullptr) {
+        return HeapAllocate(size);
+    }
+    if (IsLargeBlock(block)) {
+        return ResizeLargeBlock(block, size, hugePages);
+    }
+    size_t pooled = HeapPooledSize(block);
+    if (pooled == 0 && size < heapSmallestMapped) {
+        return realloc(block, size);
+    }
+    size_t held = pooled != 0 ? pooled : malloc_usable_size(block);
+    void* grown = HeapAllocate(size);
+    if (grown != nullptr) {
+        memcpy(grown, block, held < size ? held : size);
+        HeapRelease(block);
+    }
+    return grown;
 }
 
 size_t HeapPooledSize(const void* block)

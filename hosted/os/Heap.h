@@ -1,4 +1,5 @@
-// The process heap: size-class pools for small blocks, the C library's allocator for larger ones.
+// The process heap: size-class pools for small blocks, the C library's allocator for larger ones,
+// and a mapping of its own for each very large one.
 #pragma once
 
 #include <sys/single_threaded.h>
@@ -76,6 +77,9 @@ void* HeapAllocateAligned(size_t size, size_t alignment);
 // Returns a block of either kind to where it came from; null is ignored. A pooled block serves its
 // class again; the pools never give memory back to the system.
 void HeapRelease(void* block);
+// The block grown or shrunk to `size` bytes with its contents up to the smaller size, as realloc
+// does; null, the block kept, when memory has run out. A null block is a new one.
+void* HeapResize(void* block, size_t size);
 // The size of a pooled block's class, or 0 for a block the pools did not make.
 size_t HeapPooledSize(const void* block);
 // From now on the pools' later chunks ask for huge pages.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "hosted/os/Heap.h"
 #include "hosted/os/NameOrder.h"
 
 namespace kivo {
@@ -19,7 +20,7 @@ constexpr size_t firstCapacity = 256;
 
 ListingRecords::~ListingRecords()
 {
-    free(data_);
+    HeapRelease(data_);
 }
 
 DirectoryEntry* ListingRecords::Entries() const
@@ -51,13 +52,13 @@ void ListingRecords::Sort()
     if (count < 2) {
         return;
     }
-    auto* second = static_cast<unsigned char*>(malloc(countSize + count * sizeof(DirectoryEntry)));
+    auto* second = static_cast<unsigned char*>(HeapAllocate(countSize + count * sizeof(DirectoryEntry)));
     DirectoryEntry* spare = second == nullptr ? nullptr : reinterpret_cast<DirectoryEntry*>(second + countSize);
     if (SortByName(Entries(), count, spare) == Entries()) {
-        free(second);
+        HeapRelease(second);
         return;
     }
-    free(data_);
+    HeapRelease(data_);
     data_ = second;
     next_ = Entries() + count;
     end_ = next_;
@@ -91,7 +92,7 @@ bool ListingRecords::Grow()
     if (capacity > INT32_MAX || bytes > UINT32_MAX) {
         return false;
     }
-    void* grown = realloc(data_, bytes);
+    void* grown = HeapResize(data_, bytes);
     if (grown == nullptr) {
         return false;
     }

@@ -44,29 +44,20 @@ const FunctionListWord listMarker = UINTPTR_MAX;
 } // namespace kivo
 
 // A catalogue of many thousands of entries makes tens of megabytes of small objects; they come from
-// the pools, whose later chunks ask for huge pages. For the large blocks the C library's heap takes
-// its room at once (address space only: nothing is touched) and, past its first 512 KiB rounded up to
-// a huge page, so that a small run fills no huge page it does not need, asks for huge pages, which
-// the kernel faults in 2 MiB at a time instead of 4 KiB. Large blocks come from that heap too, not
-// from mappings of their own. Where the heap is not the program break (a sanitizer's allocator),
-// nothing changes.
+// the pools, whose later chunks ask for huge pages, and its largest blocks get mappings of their own.
+// What is left for the C library's heap is blocks of a few KiB up to a quarter of a MiB, the lists'
+// early blocks among them: its room is taken at once (address space only: nothing is touched), so
+// that growing it costs no call, and on small pages, so that the little it holds fills no huge page.
+// Where the heap is not the program break (a sanitizer's allocator), nothing changes.
 void kivoapi_initialize_memory()
 {
     kivo::PrepareHeap();
-    constexpr uintptr_t hugePage = uintptr_t{2} << 20;
     constexpr size_t room = size_t{256} << 20;
-    constexpr uintptr_t smallPart = uintptr_t{512} << 10;
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * room));
-    uintptr_t before = reinterpret_cast<uintptr_t>(sbrk(0));
     // Volatile, so that the compiler keeps the allocation that grows the heap.
     void* volatile grow = malloc(room);
     free(grow);
-    uintptr_t after = reinterpret_cast<uintptr_t>(sbrk(0));
-    uintptr_t start = (before + smallPart + hugePage - 1) & ~(hugePage - 1);
-    if (before != UINTPTR_MAX && after > start) {
-        madvise(reinterpret_cast<void*>(start), after - start, MADV_HUGEPAGE);
-    }
 }
 
 // Nothing reads the registered list later, so registering keeps nothing.

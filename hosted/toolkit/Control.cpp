@@ -240,6 +240,7 @@ void Control::set_ClientSize(System::Drawing::Size size)
     kivo::FrameInsets insets = kivo::InsetsOf(*this);
     width = kivo::Saturate(int64_t{std::max(size.width, 0)} + insets.left + insets.right);
     height = kivo::Saturate(int64_t{std::max(size.height, 0)} + insets.top + insets.bottom);
+    kivo::ChildBoundsChanged(*this);
     kivo::InvalidateShown(*this);
 }
 
@@ -248,6 +249,7 @@ void Control::set_Location(System::Drawing::Point point)
     kivo::InvalidateShown(*this);
     x = point.x;
     y = point.y;
+    kivo::ChildBoundsChanged(*this);
     kivo::InvalidateShown(*this);
 }
 

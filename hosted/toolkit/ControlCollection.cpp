@@ -25,6 +25,7 @@ void ControlCollection::Add(Pointer<Control> control)
         FormWindow* window = ToolkitAccess::Window(*owner_);
         if (window != nullptr) {
             window->InvalidateControl(*control.pointer);
+            window->children().Outdate();
         }
     }
     ArrayList::Add(Handed(control));

@@ -100,20 +100,28 @@ void Form::OnPaint()
     if (span.right <= span.left || children == nullptr) {
         return;
     }
-    // Children outside the part drawn again cost a bounds test each and are not drawn. The list is
-    // read again only after a child has painted, which may change it.
-    Pointer<Control>* items = children->items;
-    int32_t count = children->count;
-    for (int32_t i = 0; i < count; ++i) {
-        Control* child = items[i].pointer;
-        if (child == nullptr || !kivo::Meets(*child, span) || ToolkitAccess::Has(*child, kivo::kHidden)) {
-            continue;
+    // Only the children the index finds near the part drawn again are looked at. A child's paint may
+    // change the list: the children after it are then looked for again.
+    kivo::ChildIndex& index = window->children();
+    int32_t from = 0;
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        const int32_t* found = nullptr;
+        int32_t count = index.Meeting(*children, span, from, found);
+        uint32_t changes = index.Changes();
+        for (int32_t k = 0; k < count && !changed; ++k) {
+            int32_t i = found != nullptr ? found[k] : from + k;
+            Control* child = i < children->count ? children->items[i].pointer : nullptr;
+            if (child == nullptr || !kivo::Meets(*child, span) || ToolkitAccess::Has(*child, kivo::kHidden)) {
+                continue;
+            }
+            Pointer<Control> hold(child);
+            child->OnPaint();
+            window->ClipPaint(area);
+            changed = index.Changes() != changes;
+            from = i + 1;
         }
-        Pointer<Control> hold(child);
-        child->OnPaint();
-        window->ClipPaint(area);
-        items = children->items;
-        count = children->count;
     }
 }
 

@@ -17,21 +17,22 @@ using kivo::ToolkitAccess;
 
 namespace {
 
-// The topmost child, the last added, whose bounds hold the window point; null when none does.
-Control* ChildAt(Form& form, int32_t x, int32_t y)
+// The index in Controls of the topmost child, the last added, whose bounds hold the window point;
+// -1 when none does.
+int32_t ChildIndexAt(Form& form, FormWindow& window, int32_t x, int32_t y)
 {
     auto* children = form.Controls.pointer;
     kivo::ClientSpan point = kivo::ToClientSpan(form, kivo::Rect{x, y, 1, 1});
     if (children == nullptr || point.right <= point.left) {
-        return nullptr;
+        return -1;
     }
-    for (int32_t i = children->count - 1; i >= 0; --i) {
-        Control* child = children->items[i].pointer;
-        if (child != nullptr && kivo::Meets(*child, point) && !ToolkitAccess::Has(*child, kivo::kHidden)) {
-            return child;
-        }
-    }
-    return nullptr;
+    return window.children().ChildAt(*children, point.left, point.top);
+}
+
+Control* ChildAt(Form& form, FormWindow& window, int32_t x, int32_t y)
+{
+    int32_t index = ChildIndexAt(form, window, x, y);
+    return index >= 0 ? form.Controls.pointer->items[index].pointer : nullptr;
 }
 
 // Hands a mouse message to `target` (a child, or the form's client area) in its own coordinates.
@@ -86,12 +87,17 @@ void MouseDown(Form& form, FormWindow& window, const Pointer<MouseEventArgs>& e)
         form.OnNCMouseDown(e);
         return;
     }
-    Control* child = ChildAt(form, e->x, e->y);
+    int32_t index = ChildIndexAt(form, window, e->x, e->y);
+    Control* child = index >= 0 ? form.Controls.pointer->items[index].pointer : nullptr;
     Control& target = child != nullptr ? *child : form;
     if (left) {
         pointer.capture = &target;
         if (child != nullptr && ToolkitAccess::Has(*child, kivo::kFocusable)) {
             kivo::SetFocus(window, child);
+            // Where it is in the list is known: the focus need not look for it.
+            if (kivo::FocusedControl(window) == child) {
+                window.focus().index = index;
+            }
         }
     }
     SendMouse(form, target, kivo::kMessageMouseDown, *e.pointer);
@@ -118,7 +124,7 @@ void MouseMove(Form& form, FormWindow& window, const Pointer<MouseEventArgs>& e)
         return;
     }
     auto hit = static_cast<kivo::HitArea>(form.NCHitTest(e->x, e->y));
-    Control* child = hit == kivo::HitArea::Client ? ChildAt(form, e->x, e->y) : nullptr;
+    Control* child = hit == kivo::HitArea::Client ? ChildAt(form, window, e->x, e->y) : nullptr;
     SetHot(window, child);
     if (hit == kivo::HitArea::Client) {
         SendMouse(form, child != nullptr ? *child : form, kivo::kMessageMouseMove, *e.pointer);

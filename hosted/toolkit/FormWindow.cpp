@@ -15,14 +15,11 @@ namespace kivo {
 
 namespace {
 
-void ReleaseHeldChildren(Form& form)
+// Only the child that took the mouse press can be held by the mouse, and only the focused one by a
+// key: no other child need be looked at, however many the form holds.
+void ReleaseHeldChildren(const PointerState& pointer, const FocusState& focus)
 {
-    auto* children = form.Controls.pointer;
-    if (children == nullptr) {
-        return;
-    }
-    for (int32_t i = 0; i < children->count; ++i) {
-        Control* child = children->items[i].pointer;
+    for (Control* child : {pointer.capture, focus.control}) {
         if (child != nullptr) {
             ToolkitAccess::Set(*child, kMouseHeld | kPointerInside | kKeyHeld, false);
         }
@@ -106,7 +103,7 @@ Rect FormWindow::DeviceBounds() const
 
 void FormWindow::Hide()
 {
-    ReleaseHeldChildren(form_);
+    ReleaseHeldChildren(pointer_, focus_);
     pointer_ = PointerState{};
     window_.reset();
     canvas_.Reset(Rect{});
@@ -178,6 +175,7 @@ void FormWindow::ClipPaint(Rect area)
 
 void FormWindow::Forget(const Control& control)
 {
+    children_.Outdate();
     if (pointer_.capture == &control) {
         pointer_.capture = nullptr;
     }
@@ -194,6 +192,14 @@ void InvalidateShown(const Control& control)
     FormWindow* window = WindowOf(control);
     if (window != nullptr) {
         window->InvalidateControl(control);
+    }
+}
+
+void ChildBoundsChanged(const Control& control)
+{
+    FormWindow* window = IsForm(control) ? nullptr : WindowOf(control);
+    if (window != nullptr) {
+        window->children().Outdate();
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "hosted/display/Display.h"
 #include "hosted/render/Canvas.h"
+#include "hosted/toolkit/ChildIndex.h"
 #include "hosted/toolkit/PartPainter.h"
 #include "platform/Form.h"
 
@@ -101,6 +102,8 @@ public:
     void SetActive(bool active) { active_ = active; }
     // Drops every reference to a control that leaves the form.
     void Forget(const Control& control);
+    // Where the form's children lie, for the hit test and the paint.
+    ChildIndex& children() { return children_; }
 
 private:
     // The canvas and the visible area for the display window as it is now, all to be drawn.
@@ -129,10 +132,13 @@ private:
     PointerState pointer_;
     FocusState focus_;
     bool active_ = false;
+    ChildIndex children_;
 };
 
 // Asks for `control` to be drawn again when its form is shown.
 void InvalidateShown(const Control& control);
+// The bounds of `control`, a child, changed: its form's window looks for its children anew.
+void ChildBoundsChanged(const Control& control);
 
 // Window coordinates of a child of `form`, whose bounds are relative to the client area.
 Rect ChildWindowRect(const Form& form, const Control& child);

@@ -1,6 +1,7 @@
 // The hosted heap: class boundaries, release and reuse, threads, and running out of memory.
 #include <gtest/gtest.h>
-
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +17,7 @@
 
 #include "core/Array.h"
 #include "hosted/os/Heap.h"
+#include "hosted/os/HeapLargeBlocks.h"
 #include "tests/support/AddressSpace.h"
 #include "tests/support/ChildProcess.h"
 
@@ -59,6 +61,72 @@ TEST(HeapTest, EverySizeGetsTheClassAtItsBoundaryAlignedForItsObjects)
                   static_cast<long>(cases[i].size));
         HeapRelease(blocks[i]);
     }
+}
+
+// Whether every page of the range is mapped.
+bool Mapped(const void* block, size_t size)
+{
+    auto page = static_cast<uintptr_t>(getpagesize());
+    uintptr_t start = Address(block) & ~(page - 1);
+    std::vector<unsigned char> resident((Address(block) + size - start + page - 1) / page);
+    return mincore(reinterpret_cast<void*>(start), Address(block) + size - start, resident.data()) == 0;
+}
+
+// A start throws large blocks away (the listing, a list's outgrown block): their pages must leave
+// the process, not wait in the C library for a block that may never come.
+TEST(HeapTest, ALargeBlockHasAMappingOfItsOwnThatGrowsInPlaceOfACopyAndLeavesWhole)
+{
+    const size_t size = heapSmallestMapped;
+    auto* block = static_cast<unsigned char*>(HeapAllocate(size));
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(IsLargeBlock(block));
+    EXPECT_EQ(Address(block) % 16, 0u);
+    EXPECT_GE(LargeBlockSize(block), size);
+    for (size_t i = 0; i < size; ++i) {
+        block[i] = static_cast<unsigned char>(i * 7);
+    }
+    const size_t grownSize = 5 * size + 3;
+    auto* grown = static_cast<unsigned char*>(HeapResize(block, grownSize));
+    ASSERT_NE(grown, nullptr);
+    EXPECT_TRUE(IsLargeBlock(grown));
+    EXPECT_GE(LargeBlockSize(grown), grownSize);
+    size_t kept = 0;
+    for (size_t i = 0; i < size; ++i) {
+        kept += grown[i] == static_cast<unsigned char>(i * 7) ? 1 : 0;
+    }
+    EXPECT_EQ(kept, size);
+    memset(grown + size, 1, grownSize - size);
+    HeapRelease(grown);
+    EXPECT_FALSE(Mapped(grown, grownSize));
+    EXPECT_FALSE(IsLargeBlock(grown));
+
+    // Smaller blocks, and blocks of the C library, are none of them.
+    void* small = HeapAllocate(size - 1);
+    void* ofTheLibrary = malloc(size);
+    EXPECT_FALSE(IsLargeBlock(small));
+    EXPECT_FALSE(IsLargeBlock(ofTheLibrary));
+    HeapRelease(small);
+    free(ofTheLibrary);
+}
+
+// Resizing keeps the contents across every kind of block, from a pool's to a mapping's and back.
+TEST(HeapTest, ResizingKeepsTheBytesWhateverKindOfBlockItMoves)
+{
+    const size_t sizes[] = {24, 1000, 4096, heapSmallestMapped + 1, 3 * heapSmallestMapped, 100};
+    auto* block = static_cast<unsigned char*>(HeapResize(nullptr, 10));
+    ASSERT_NE(block, nullptr);
+    memset(block, 0x5a, 10);
+    size_t filled = 10;
+    for (size_t size : sizes) {
+        SCOPED_TRACE(size);
+        block = static_cast<unsigned char*>(HeapResize(block, size));
+        ASSERT_NE(block, nullptr);
+        size_t keep = std::min(filled, size);
+        EXPECT_EQ(std::count(block, block + keep, 0x5a), static_cast<long>(keep));
+        memset(block, 0x5a, size);
+        filled = size;
+    }
+    HeapRelease(block);
 }
 
 TEST(HeapTest, AReleasedBlockServesItsClassAgainAndNoOther)

@@ -235,6 +235,22 @@ TEST_F(InputTest, EscapeOrAFocusMoveDropsAHeldSpace)
     EXPECT_FALSE(LooksPressed(*buttons[0].pointer));
 }
 
+// A window hidden while a button is held by the mouse and by Space: shown again, it does not look
+// pressed, and the releases that come after click nothing.
+TEST_F(InputTest, HidingTheWindowLetsGoOfTheHeldButton)
+{
+    PressOn(2);
+    screen->KeyDown(Key::Space);
+    ASSERT_TRUE(ToolkitAccess::Has(*buttons[2].pointer, kMouseHeld));
+    ASSERT_TRUE(ToolkitAccess::Has(*buttons[2].pointer, kKeyHeld));
+    screen->window().Hide();
+    screen->window().Show();
+    EXPECT_FALSE(LooksPressed(*buttons[2].pointer));
+    ReleaseOn(2);
+    screen->KeyUp(Key::Space);
+    EXPECT_EQ(Clicks(0) + Clicks(1) + Clicks(2), 0);
+}
+
 TEST_F(InputTest, TheCloseBoxClosesOnPressAndReleaseInsideIt)
 {
     Rect box = CloseBoxRect(*form.pointer);

@@ -1,0 +1,165 @@
+// Large blocks of the heap, each in a mapping of its own that its release hands back whole.
+#include "hosted/os/HeapLargeBlocks.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace kivo {
+namespace {
+
+// Every mapping starts on a 2 MiB boundary, so that its whole 2 MiB parts can lie on huge pages and
+// few other blocks need to be looked up.
+constexpr uintptr_t alignment = uintptr_t{2} << 20;
+// The kernel hands out user addresses below 2^47 unless asked for more; mappings above are not used.
+constexpr unsigned addressBits = 47;
+
+// The first 16 bytes of a mapping, before its block: the block stays aligned to 16.
+struct Header {
+    uint64_t unused;
+    uint64_t length;
+};
+
+// Where the mappings start, in no order; 0 marks a free slot. A start is never without large
+// blocks in flight for long, so a few slots serve; when all are taken, a block comes from the C
+// library instead.
+constexpr int kSlots = 128;
+constinit std::atomic<uintptr_t> starts[kSlots];
+
+bool Mark(uintptr_t start)
+{
+    for (std::atomic<uintptr_t>& slot : starts) {
+        uintptr_t free = 0;
+        if (slot.load(std::memory_order_relaxed) == 0 &&
+            slot.compare_exchange_strong(free, start, std::memory_order_relaxed)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::atomic<uintptr_t>* SlotOf(uintptr_t start)
+{
+    for (std::atomic<uintptr_t>& slot : starts) {
+        if (slot.load(std::memory_order_relaxed) == start) {
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+// `size` bytes and the header, in whole pages; 0 when that does not fit in an address.
+size_t MappingLength(size_t size)
+{
+    auto page = static_cast<size_t>(getpagesize());
+    if (size > SIZE_MAX - sizeof(Header) - page - alignment) {
+        return 0;
+    }
+    return (size + sizeof(Header) + page - 1) & ~(page - 1);
+}
+
+// `length` bytes of address space on a 2 MiB boundary, or 0.
+uintptr_t Reserve(size_t length, int protection)
+{
+    size_t padded = length + alignment;
+    void* got = mmap(nullptr, padded, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (got == MAP_FAILED) {
+        return 0;
+    }
+    uintptr_t area = reinterpret_cast<uintptr_t>(got);
+    uintptr_t start = (area + alignment - 1) & ~(alignment - 1);
+    if (start > area) {
+        munmap(got, start - area);
+    }
+    uintptr_t end = start + length;
+    if (area + padded > end) {
+        munmap(reinterpret_cast<void*>(end), area + padded - end);
+    }
+    if (((end - 1) >> addressBits) != 0) {
+        munmap(reinterpret_cast<void*>(start), length);
+        return 0;
+    }
+    return start;
+}
+
+void AskForHugePages(uintptr_t start, size_t length, bool huge)
+{
+    if (huge && length >= alignment) {
+        madvise(reinterpret_cast<void*>(start), length & ~(alignment - 1), MADV_HUGEPAGE);
+    }
+}
+
+uintptr_t StartOf(const void* block)
+{
+    return reinterpret_cast<uintptr_t>(block) - sizeof(Header);
+}
+
+} // namespace
+
+void* MapLargeBlock(size_t size, bool huge)
+{
+    size_t length = MappingLength(size);
+    uintptr_t start = length != 0 ? Reserve(length, PROT_READ | PROT_WRITE) : 0;
+    if (start == 0) {
+        return nullptr;
+    }
+    if (!Mark(start)) {
+        munmap(reinterpret_cast<void*>(start), length);
+        return nullptr;
+    }
+    AskForHugePages(start, length, huge);
+    reinterpret_cast<Header*>(start)->length = length;
+    return reinterpret_cast<void*>(start + sizeof(Header));
+}
+
+bool IsLargeBlock(const void* block)
+{
+    uintptr_t start = StartOf(block);
+    return block != nullptr && (start & (alignment - 1)) == 0 && SlotOf(start) != nullptr;
+}
+
+size_t LargeBlockSize(const void* block)
+{
+    return reinterpret_cast<const Header*>(StartOf(block))->length - sizeof(Header);
+}
+
+void UnmapLargeBlock(void* block)
+{
+    uintptr_t start = StartOf(block);
+    size_t length = reinterpret_cast<Header*>(start)->length;
+    SlotOf(start)->store(0, std::memory_order_relaxed);
+    munmap(reinterpret_cast<void*>(start), length);
+}
+
+void* ResizeLargeBlock(void* block, size_t size, bool huge)
+{
+    uintptr_t start = StartOf(block);
+    size_t oldLength = reinterpret_cast<Header*>(start)->length;
+    size_t length = MappingLength(size);
+    if (length == 0) {
+        return nullptr;
+    }
+    if (length <= oldLength) {
+        return block;
+    }
+    // The pages move into a fresh reservation on a boundary: the kernel moves them, nothing is copied.
+    uintptr_t target = Reserve(length, PROT_NONE);
+    if (target == 0) {
+        return nullptr;
+    }
+    void* moved = mremap(reinterpret_cast<void*>(start), oldLength, length, MREMAP_MAYMOVE | MREMAP_FIXED,
+                         reinterpret_cast<void*>(target));
+    if (moved == MAP_FAILED) {
+        munmap(reinterpret_cast<void*>(target), length);
+        return nullptr;
+    }
+    // The slot moves with the block.
+    SlotOf(start)->store(target, std::memory_order_relaxed);
+    AskForHugePages(target, length, huge);
+    reinterpret_cast<Header*>(target)->length = length;
+    return reinterpret_cast<void*>(target + sizeof(Header));
+}
+
+} // namespace kivo
