@@ -4,10 +4,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
 namespace kivo::test {
+
+int StartsOf(const std::string& marker)
+{
+    std::string text = ReadFile(marker);
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
 
 KivoRoot::KivoRoot()
 {

@@ -8,6 +8,12 @@
 
 namespace kivo::test {
 
+// A program that adds a line to "<its path>.ran" each time it starts, so a test can count its starts.
+inline const char* const kCountingScript = "#!/bin/sh\necho >> \"$0.ran\"\n";
+
+// The starts a counting program's marker file `marker` tells; 0 when it never started.
+int StartsOf(const std::string& marker);
+
 class KivoRoot {
 public:
     // Makes the root and its APPS/KIVOFRMS.

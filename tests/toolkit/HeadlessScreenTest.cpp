@@ -2,8 +2,6 @@
 // and pixel memory bounded by the screen whatever the form's size.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -14,6 +12,7 @@
 #include "hosted/toolkit/ToolkitSession.h"
 #include "platform/Button.h"
 #include "platform/Form.h"
+#include "tests/support/Picture.h"
 #include "tests/support/TempDir.h"
 #include "tests/toolkit/RunChild.h"
 #include "tests/toolkit/ToolkitTestSupport.h"
@@ -241,33 +240,6 @@ TEST(HeadlessScreenTest, ScreenSizeComesFromAWellFormedValueOnly)
     }
 }
 
-// The screenshot file read back: 8-bit RGB rows.
-struct Picture {
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint8_t> rgb;
-
-    Argb At(int32_t x, int32_t y) const
-    {
-        size_t i = (static_cast<size_t>(y) * width + x) * 3;
-        return 0xFF000000u | uint32_t{rgb[i]} << 16 | uint32_t{rgb[i + 1]} << 8 | rgb[i + 2];
-    }
-};
-
-bool ReadPng(const std::string& path, Picture& picture)
-{
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        return false;
-    }
-    image.format = PNG_FORMAT_RGB;
-    picture.width = static_cast<int32_t>(image.width);
-    picture.height = static_cast<int32_t>(image.height);
-    picture.rgb.resize(PNG_IMAGE_SIZE(image));
-    return png_image_finish_read(&image, nullptr, picture.rgb.data(), 0, nullptr) != 0;
-}
-
 TEST(HeadlessScreenTest, ScreenshotsShowTheScreenWithThePressedLook)
 {
     // The form of RunForm stands at (100, 50): its first button's middle is at (166, 82).
@@ -280,10 +252,10 @@ TEST(HeadlessScreenTest, ScreenshotsShowTheScreenWithThePressedLook)
     ChildOutcome outcome = RunForm(setup);
     ASSERT_EQ(outcome.output, "click A.EX2\nreturned\n") << outcome.errors;
 
-    Picture released;
-    Picture pressed;
-    ASSERT_TRUE(ReadPng(up, released));
-    ASSERT_TRUE(ReadPng(down, pressed));
+    Picture released = ReadPicture(up);
+    Picture pressed = ReadPicture(down);
+    ASSERT_FALSE(released.pixels.empty());
+    ASSERT_FALSE(pressed.pixels.empty());
     EXPECT_EQ(released.width, 400);
     EXPECT_EQ(released.height, 300);
     EXPECT_NE(released.At(150, 60), released.At(5, 5)) << "the title bar over the desktop";
@@ -338,7 +310,8 @@ TEST(HeadlessScreenTest, AtScaleTwoTheWindowIsTwiceAsLargeAndTheToolkitsCoordina
         setup.script = "clickat 166 102\n";
         ChildOutcome outcome = RunForm(setup);
         ASSERT_EQ(outcome.output, "click B.EX2\nreturned\n") << run.scale << outcome.errors;
-        ASSERT_TRUE(ReadPng(shot, run.shot));
+        run.shot = ReadPicture(shot);
+        ASSERT_FALSE(run.shot.pixels.empty());
         run.dump = ReadFile(dump);
     }
     const Picture& single = runs[0].shot;

@@ -15,9 +15,6 @@
 
 namespace kivo::test {
 
-// Each start adds a line, so a test can count them.
-inline const char* const kCountingScript = "#!/bin/sh\necho >> \"$0.ran\"\n";
-
 // Skipped where sway is missing.
 class LauncherWaylandFixture : public ::testing::Test {
 protected:

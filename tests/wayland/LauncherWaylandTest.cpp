@@ -1,19 +1,17 @@
-// The real launcher on a private headless sway: its place and translucency on the screen, real
-// clicks, the second copy and the ways it ends.
+// The real launcher on a private headless sway, in what only Wayland shows: its place and
+// translucency on the screen, its own screenshot, the output's scale while it runs, the compositor's
+// keymap, frames paced by the compositor and the lost connection. What every display shows is in tests/display_contract.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <filesystem>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "hosted/toolkit/FrameMetrics.h"
 #include "tests/support/ChildProcess.h"
-#include "tests/support/Clock.h"
 #include "tests/support/KivoRoot.h"
 #include "tests/wayland/LauncherWaylandFixture.h"
 
@@ -26,12 +24,6 @@ constexpr unsigned kTitleBarColor = 0x2B303B;
 int Channel(unsigned colour, int shift)
 {
     return static_cast<int>((colour >> shift) & 0xFF);
-}
-
-size_t Starts(const std::string& marker)
-{
-    std::string text = ReadFile(marker);
-    return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
 using LauncherWaylandTest = LauncherWaylandFixture;
@@ -119,32 +111,6 @@ TEST_F(LauncherWaylandTest, TheWindowFollowsTheOutputsScaleWhileRunning)
     EXPECT_EQ(frame.height, 2 * OuterHeight(3));
 }
 
-TEST_F(LauncherWaylandTest, ClicksStartTheRightProgramsOnceEach)
-{
-    AddPrograms({"A.EX2", "B.ELF"});
-    root_.AddProgram("C.APP/C.EX2", kCountingScript);
-    std::unique_ptr<ChildProcess> launcher;
-    ASSERT_TRUE(StartLauncher(launcher));
-    const struct {
-        int button;
-        std::string marker;
-    } cases[] = {
-        {1, apps_ + "/B.ELF.ran"},
-        // A bundle starts through the program of the same stem inside it.
-        {2, apps_ + "/C.APP/C.EX2.ran"},
-    };
-    for (const auto& c : cases) {
-        ClickButton(c.button);
-        EXPECT_TRUE(WaitForFile(c.marker, 5000)) << c.marker << "\n" << launcher->Errors();
-    }
-    usleep(300000);
-    for (const auto& c : cases) {
-        EXPECT_EQ(Starts(c.marker), 1u) << c.marker;
-    }
-    EXPECT_NE(access((apps_ + "/A.EX2.ran").c_str(), F_OK), 0);
-    EXPECT_TRUE(launcher->Wait(0).timedOut) << launcher->Errors();
-}
-
 TEST_F(LauncherWaylandTest, KeysFromTheCompositorsKeymapMoveTheFocusAndPressButtons)
 {
     ASSERT_TRUE(sway_.AddKeyboard()) << "the compositor gives no virtual keyboard";
@@ -176,29 +142,8 @@ TEST_F(LauncherWaylandTest, KeysFromTheCompositorsKeymapMoveTheFocusAndPressButt
     }
     usleep(300000);
     for (const auto& c : cases) {
-        EXPECT_EQ(Starts(c.marker), 1u) << c.marker;
+        EXPECT_EQ(StartsOf(c.marker), 1) << c.marker;
     }
-}
-
-// 2,000 entries of 20 pixels are 40,000 pixels of window; the surface is the screen's height.
-TEST_F(LauncherWaylandTest, LongCatalogueFillsTheScreensHeightAndNoMore)
-{
-    std::vector<std::string> names;
-    for (int i = 0; i < 2000; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "P%05d.EX2", i);
-        names.push_back(name);
-    }
-    AddPrograms(names);
-    std::unique_ptr<ChildProcess> launcher;
-    ASSERT_TRUE(StartLauncher(launcher));
-    Picture screen = Shot();
-    ASSERT_EQ(screen.height, 768);
-    EXPECT_NE(screen.At(screen.width - OuterWidth() + kBorderWidth + 1, screen.height - 1), SwayCompositor::kBackground);
-    EXPECT_EQ(screen.At(screen.width - OuterWidth() - 1, screen.height - 1), SwayCompositor::kBackground);
-    // Libraries, font, names and three screen-high buffers; pixels for the whole window would be 60 MiB.
-    EXPECT_LT(launcher->ResidentKiB(), KIVO_RESIDENT_BOUND_MIB * 1024);
-    EXPECT_TRUE(launcher->Wait(0).timedOut) << launcher->Errors();
 }
 
 // Hovering repaints a button at every move; a frame is committed only once the compositor has
@@ -239,41 +184,6 @@ TEST_F(LauncherWaylandTest, FramesWaitForTheCompositorsFrameCallback)
         }
     }
     EXPECT_GT(frames, 3) << "hovering drew too few frames to tell";
-}
-
-TEST_F(LauncherWaylandTest, SecondCopyIsRefusedBeforeItTalksToTheCompositor)
-{
-    AddPrograms({"A.EX2"});
-    std::unique_ptr<ChildProcess> launcher;
-    ASSERT_TRUE(StartLauncher(launcher));
-    // With WAYLAND_DEBUG every message it sent would show on standard error.
-    std::vector<std::string> environment = Environment();
-    environment.push_back("WAYLAND_DEBUG=1");
-    ChildOutcome second = RunProgram({KIVO_LAUNCHER_PATH}, environment, 10000);
-    EXPECT_EQ(second.output, "LAUNCHER.EX2: already has executed!\n");
-    EXPECT_EQ(second.errors, "");
-    EXPECT_EQ(second.exitStatus, 0);
-    EXPECT_TRUE(launcher->Wait(0).timedOut);
-}
-
-TEST_F(LauncherWaylandTest, CloseBoxAndStopSignalEndItWithStatusZero)
-{
-    AddPrograms({"A.EX2"});
-    enum class Way { CloseBox, Terminate };
-    for (Way way : {Way::CloseBox, Way::Terminate}) {
-        std::unique_ptr<ChildProcess> launcher;
-        ASSERT_TRUE(StartLauncher(launcher));
-        if (way == Way::CloseBox) {
-            // The close box sits at the right end of the title bar.
-            ClickAt(1024 - kBorderWidth - kTitleBarHeight / 2, kBorderWidth + kTitleBarHeight / 2);
-        } else {
-            kill(launcher->pid(), SIGTERM);
-        }
-        ChildOutcome ending = launcher->Wait(5000);
-        EXPECT_FALSE(ending.timedOut) << static_cast<int>(way);
-        EXPECT_EQ(ending.exitStatus, 0) << static_cast<int>(way) << " " << launcher->Errors();
-        EXPECT_EQ(launcher->Errors(), "");
-    }
 }
 
 TEST_F(LauncherWaylandTest, LosingTheCompositorEndsItWithStatusOneAndOneLine)

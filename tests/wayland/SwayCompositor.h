@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Picture.h"
 #include "tests/wayland/UserCompositor.h"
 
 struct wl_display;
@@ -74,14 +75,5 @@ private:
 
 // The full path of `program` found on PATH, or "" when it is not there.
 std::string FindProgram(const char* program);
-
-// The pixels of a PNG file as 0xRRGGBB, row after row; empty when it cannot be read.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned> pixels;
-    unsigned At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
-Picture ReadPicture(const std::string& path);
 
 } // namespace kivo::test

@@ -43,6 +43,7 @@ private:
     // holds the press, as a window system grabs the pointer for it.
     void Mouse(unsigned int message, int32_t screenX, int32_t screenY);
     void Click(const std::string& text, int lineNumber);
+    void PressKey(const ScriptCommand& command);
     void Wait(int32_t milliseconds);
 
     EventLoop& loop_;
@@ -78,6 +79,20 @@ void Player::Click(const std::string& text, int lineNumber)
     }
     fprintf(stderr, "kivo: event script line %d: no control has the text \"%s\"\n", lineNumber, ShownText(text).c_str());
     allPlayed_ = false;
+}
+
+// Pressed and let go, each as the display would give it.
+void Player::PressKey(const ScriptCommand& command)
+{
+    DisplayEvent event;
+    event.key = command.key;
+    event.shift = command.shift;
+    event.detail = command.detail;
+    for (DisplayEvent::Kind kind : {DisplayEvent::Kind::KeyDown, DisplayEvent::Kind::KeyUp}) {
+        event.kind = kind;
+        event.detail.time = static_cast<uint32_t>(MonotonicMs());
+        loop_.SendKeyEvent(event);
+    }
 }
 
 void Player::Wait(int32_t milliseconds)
@@ -119,8 +134,13 @@ void Player::Play(const ScriptCommand& command, int lineNumber, const std::strin
         Mouse(kMessageMouseMove, command.x, command.y);
         break;
     case Kind::Key:
-        loop_.SendKey(kMessageKeyDown, command.key, command.shift);
-        loop_.SendKey(kMessageKeyUp, command.key, command.shift);
+        PressKey(command);
+        break;
+    case Kind::KeyboardGained:
+        loop_.SendActive(true);
+        break;
+    case Kind::KeyboardLost:
+        loop_.SendActive(false);
         break;
     case Kind::Wait:
         Wait(command.milliseconds);
