@@ -176,6 +176,7 @@ void RunForm(System::Kivo::Forms::Form& form, ToolkitSession& session)
     FormWindow* window = ToolkitAccess::Window(form);
     if (window == nullptr) {
         fprintf(stderr, "kivo: out of memory for the window\n");
+        session.NoteFailure();
         return;
     }
     // A handler that runs the form again from inside its own loop gets nothing: the outer loop has it.
@@ -197,17 +198,17 @@ void RunForm(System::Kivo::Forms::Form& form, ToolkitSession& session)
         // Screen readers meet the window once it can be seen.
         WindowAccessibility accessibility(*window, session.wait());
         const ToolkitSettings& settings = session.settings();
-        bool written = true;
+        bool done = true;
         if (!settings.events.empty()) {
-            written = PlayScript(loop, settings.events, session.wait());
+            done = PlayScript(loop, settings.events, session.wait());
         } else {
             while (!loop.Ended()) {
                 loop.Pump(-1);
                 window->Repaint();
             }
         }
-        written = WriteEndOfRunFiles(*window, display, settings) && written;
-        if (!written) {
+        done = WriteEndOfRunFiles(*window, display, settings) && done;
+        if (!done) {
             session.NoteFailure();
         }
         form.WndProc(kMessageDeactivate, Pointer<System::EventArgs>(new (std::nothrow) System::EventArgs()));
