@@ -2,10 +2,14 @@
 // without a session bus (the reference), on a session bus whose org.a11y.Status says no, and on one
 // that says yes. Each once to its first frame and exit (the bridge never looks: no wait came), and
 // once through one wait of the event script (it looks, and with yes it registers).
+// Then what a key costs: 100 presses of Tab with no bus, with assistive technology on and no screen
+// reader listening for keys, and with one that listens (pyatspi, letting every key through).
 // Runs itself again inside dbus-run-session for a private session bus.
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -68,6 +72,67 @@ std::vector<std::string> Environment(const KivoRoot& root, const std::string& sc
     return root.Environment(extra);
 }
 
+// A screen reader that listens for every key and keeps none, as Orca does with the keys it has no
+// command for.
+constexpr const char* kListener = R"(
+import pyatspi, time
+from gi.repository import GLib
+pyatspi.Registry.registerKeystrokeListener(lambda event: False,
+    kind=(pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT), mask=pyatspi.allModifiers(),
+    synchronous=True, preemptive=True)
+context = GLib.MainContext.default()
+while True:
+    if not context.iteration(False):
+        time.sleep(0.001)
+)";
+
+constexpr int kKeys = 100;
+
+bool MeasureKeys(const KivoRoot& root)
+{
+    // The wait lets the bridge register and hear who listens first.
+    std::string keys = "wait 100\n";
+    for (int i = 0; i < kKeys; ++i) {
+        keys += "key Tab\n";
+    }
+    std::string script = root.dir().WriteFile("keys.txt", keys);
+    const char* sessions[] = {
+        "no session bus (reference)", "on, no reader listens for keys", "on, a reader listens for keys"};
+    if (!SetAssistiveTechnology(true)) {
+        return false;
+    }
+    Series series[3];
+    for (int session = 0; session < 3; ++session) {
+        std::unique_ptr<ChildProcess> listener;
+        if (session == 2) {
+            listener = std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/python3", "-c", kListener},
+                std::vector<std::string>{});
+            // Registered with the registry by then.
+            usleep(1500000);
+        }
+        for (int run = 0; run < kRuns; ++run) {
+            RunOnce(Environment(root, script, session > 0), series[session]);
+        }
+        if (listener != nullptr) {
+            listener->Signal(SIGKILL);
+            listener->Wait();
+        }
+    }
+    std::printf("\n%d key presses, assistive technology\n%-36s %9s %7s %12s\n", kKeys, "", "ms", "ratio", "ms a key");
+    double reference = Median(series[0].times);
+    bool ok = true;
+    for (int session = 0; session < 3; ++session) {
+        double milliseconds = Median(series[session].times);
+        std::printf("%-36s %9.2f %6.2fx %12.3f\n", sessions[session], milliseconds, milliseconds / reference,
+            (milliseconds - reference) / kKeys);
+        ok = ok && series[session].ok;
+    }
+    std::printf("medians of %d runs; a key is offered to the registry (one round trip, pressed and let go, each\n"
+                "bounded by 250 ms) only while a reader listens for keys, and without one costs nothing\n",
+        kRuns);
+    return ok;
+}
+
 int MeasureAll()
 {
     KivoRoot root;
@@ -106,6 +171,7 @@ int MeasureAll()
     std::printf("medians of %d runs; \"to the first frame\" must stay at 1.00x: the bridge looks only once the\n"
                 "program waits, after its window is up\n",
         kRuns);
+    ok = MeasureKeys(root) && ok;
     if (!ok) {
         std::printf("warning: some runs did not end with status 0\n");
     }

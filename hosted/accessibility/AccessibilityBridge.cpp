@@ -1,5 +1,6 @@
 // The window on the accessibility bus: connected after the window is shown when the session asks for
-// assistive technology, answering calls inside the event loop's waits and telling focus moves.
+// assistive technology, answering calls inside the event loop's waits, telling what changes, and
+// offering keys to the screen readers that listen for them.
 #include "hosted/accessibility/AccessibilityBridge.h"
 
 #include <errno.h>
@@ -9,7 +10,8 @@
 
 #include "hosted/accessibility/AccessibleObjects.h"
 #include "hosted/accessibility/BusSession.h"
-#include "hosted/accessibility/MessageWriter.h"
+#include "hosted/accessibility/ReaderView.h"
+#include "hosted/accessibility/RegistryCalls.h"
 #include "hosted/accessibility/StatusProbe.h"
 #include "hosted/display/EventWait.h"
 
@@ -19,6 +21,8 @@ namespace {
 
 // Reads of the bus one wake answers at most.
 constexpr int kServeRounds = 16;
+// How long a key waits for the screen readers' word: past it the key is the program's.
+constexpr int kKeyTimeoutMs = 250;
 
 struct Bridge {
     // The session's, while a window is shown.
@@ -29,49 +33,27 @@ struct Bridge {
     int busFd = -1;
     AccessibleTree* tree = nullptr;
     BusIdentity identity;
-    // Read while the setup waited for its replies; answered first.
+    // Read while a call waited for its reply; answered first.
     EarlyMessages early;
-    // While the switches say no: the session bus, heard for their changes.
+    // While there is no accessibility bus: the session bus, heard for the switches and the bus's service.
     StatusWatch status;
+    // The registry holds the application; until then nothing is told.
+    bool embedded = false;
+    // Replies still to come, 0 for none: the embedding (a registry that is late answers it later), who
+    // listens for keys, and a key that waited its time out (until it is answered, keys skip the registry).
+    uint32_t embedSerial = 0;
+    uint32_t listenersSerial = 0;
+    uint32_t lateKeySerial = 0;
+    bool keyListeners = false;
+    ReaderView told;
+    // Asked for by calls that came while a key waited, done at the next wait.
+    std::vector<int32_t> clicks;
 };
 
 Bridge& TheBridge()
 {
     static Bridge bridge;
     return bridge;
-}
-
-// An AT-SPI event: detail, two numbers, and no further data.
-void Emit(Bridge& bridge, const std::string& path, const char* interface, const char* member, const char* detail,
-    int32_t detail1)
-{
-    const DBusLibrary& dbus = *bridge.dbus;
-    DBusMessage* signal = dbus.dbus_message_new_signal(path.c_str(), interface, member);
-    if (signal == nullptr) {
-        return;
-    }
-    MessageWriter out(dbus, signal);
-    out.String(detail);
-    out.Int32(detail1);
-    out.Int32(0);
-    MessageWriter data = out.Open(DBUS_TYPE_VARIANT, "i");
-    data.Int32(0);
-    out.Close(data);
-    MessageWriter properties = out.Open(DBUS_TYPE_ARRAY, "{sv}");
-    out.Close(properties);
-    if (out.Ok()) {
-        dbus.dbus_connection_send(bridge.bus, signal, nullptr);
-    }
-    dbus.dbus_message_unref(signal);
-}
-
-void EmitFocus(Bridge& bridge, int32_t button, bool focused)
-{
-    std::string path = ButtonPath(button);
-    Emit(bridge, path, "org.a11y.atspi.Event.Object", "StateChanged", "focused", focused ? 1 : 0);
-    if (focused) {
-        Emit(bridge, path, "org.a11y.atspi.Event.Focus", "Focus", "", 0);
-    }
 }
 
 void Serve(void* context);
@@ -92,8 +74,16 @@ void Pump(Bridge& bridge)
     }
     short events = dbus.dbus_connection_get_outgoing_size(bridge.bus) > 0 ? POLLIN | POLLOUT : POLLIN;
     bridge.wait->Watch(fd, events, Serve, &bridge);
-    if (dbus.dbus_connection_get_dispatch_status(bridge.bus) == DBUS_DISPATCH_DATA_REMAINS) {
+    if (dbus.dbus_connection_get_dispatch_status(bridge.bus) == DBUS_DISPATCH_DATA_REMAINS || !bridge.early.empty() ||
+        !bridge.clicks.empty()) {
         bridge.wait->ServeQueued(fd);
+    }
+}
+
+void Tell(Bridge& bridge)
+{
+    if (bridge.bus != nullptr && bridge.tree != nullptr) {
+        bridge.told.Update(*bridge.dbus, bridge.bus, *bridge.tree, bridge.embedded);
     }
 }
 
@@ -106,34 +96,28 @@ void Disconnect(Bridge& bridge)
         DisconnectBus(*bridge.dbus, bridge.bus);
         bridge.bus = nullptr;
     }
-    bridge.tree = nullptr;
+    bridge.embedded = false;
+    bridge.embedSerial = bridge.listenersSerial = bridge.lateKeySerial = 0;
+    bridge.keyListeners = false;
+    bridge.told.Forget();
+    bridge.clicks.clear();
 }
 
-int32_t FocusedButton(const AccessibleTree& tree)
-{
-    AccessibleButton button;
-    for (int32_t i = 0; tree.Button(i, button); ++i) {
-        if (button.focused) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-// The accessibility bus when the session asks for assistive technology, else null.
-DBusConnection* OpenAccessibilityBus(const DBusLibrary& dbus, std::string& uniqueName, EarlyMessages& early)
+// The accessibility bus when the session names one, else null.
+DBusConnection* OpenAccessibilityBus(
+    const DBusLibrary& dbus, EventWait& wait, std::string& uniqueName, EarlyMessages& early)
 {
     std::string sessionName;
     EarlyMessages ignored;
-    DBusConnection* session = ConnectBus(dbus, SessionBusAddress(), sessionName, ignored);
+    DBusConnection* session = ConnectBus(dbus, wait, SessionBusAddress(), sessionName, ignored);
     if (session == nullptr) {
         return nullptr;
     }
-    bool on = AssistiveTechnologyOn(dbus, session, ignored);
-    std::string address = on ? AccessibilityBusAddress(dbus, session, ignored) : "";
+    bool on = AssistiveTechnologyOn(dbus, wait, session, ignored);
+    std::string address = on ? AccessibilityBusAddress(dbus, wait, session, ignored) : "";
     DropMessages(dbus, ignored);
     DisconnectBus(dbus, session);
-    return address.empty() ? nullptr : ConnectBus(dbus, address, uniqueName, early);
+    return address.empty() ? nullptr : ConnectBus(dbus, wait, address, uniqueName, early);
 }
 
 void StopWatchingStatus(Bridge& bridge)
@@ -146,7 +130,7 @@ void StopWatchingStatus(Bridge& bridge)
 
 void Connect(void* context);
 
-// The switches may have changed: the bus is asked again, on a connection of its own.
+// The switches or the accessibility bus's service may have changed: the bus is asked again.
 void HearStatus(void* context)
 {
     Bridge& bridge = *static_cast<Bridge*>(context);
@@ -159,8 +143,37 @@ void HearStatus(void* context)
     }
 }
 
-// Once the program first waits, and again when the switches change: asks the session bus whether to
-// connect, and registers if so. While they say no, every wait hears the bus for their change.
+// The registry holds the application: from now on it is told what changes.
+void Embedded(Bridge& bridge)
+{
+    bridge.embedded = true;
+    bridge.listenersSerial = AskKeyListeners(*bridge.dbus, bridge.bus);
+    Tell(bridge);
+}
+
+// Gives the application to the registry, waiting a bounded time; a registry that does not answer in
+// time may still answer later, and one that comes later is given it when it comes.
+void Embed(Bridge& bridge, int timeoutMs)
+{
+    bridge.embedded = false;
+    bridge.told.Forget();
+    bridge.embedSerial = SendEmbed(*bridge.dbus, bridge.bus, bridge.identity);
+    DBusMessage* reply = nullptr;
+    if (bridge.embedSerial != 0 && timeoutMs > 0) {
+        reply = AwaitReply(*bridge.dbus, *bridge.wait, bridge.bus, bridge.embedSerial, timeoutMs, bridge.early);
+    }
+    if (reply != nullptr) {
+        bridge.embedSerial = 0;
+        if (TakeEmbedding(*bridge.dbus, reply, bridge.identity)) {
+            Embedded(bridge);
+        }
+        bridge.dbus->dbus_message_unref(reply);
+    }
+}
+
+// Once the program first waits, and again when the session changes: asks the session bus whether to
+// connect, and registers if so. Until there is an accessibility bus, every wait hears the session bus
+// for the switches' changes and for the bus's service coming.
 void Connect(void* context)
 {
     Bridge& bridge = *static_cast<Bridge*>(context);
@@ -169,52 +182,68 @@ void Connect(void* context)
     if (bridge.tree == nullptr || bridge.bus != nullptr || address.empty()) {
         return;
     }
+    StopWatchingStatus(bridge);
     StatusAnswer status = ProbeAssistiveTechnology(address, kCallTimeoutMs, *bridge.wait, &bridge.status);
-    if (status == StatusAnswer::Off && bridge.status.fd >= 0) {
-        bridge.wait->Watch(bridge.status.fd, POLLIN, HearStatus, &bridge);
-        if (!bridge.status.pending.empty()) {
-            bridge.wait->ServeQueued(bridge.status.fd);
+    if (status == StatusAnswer::On || status == StatusAnswer::CannotTell) {
+        bridge.dbus = LoadDBusLibrary();
+        if (bridge.dbus != nullptr) {
+            bridge.identity = BusIdentity{};
+            bridge.identity.applicationName = program_invocation_short_name;
+            bridge.bus = OpenAccessibilityBus(*bridge.dbus, *bridge.wait, bridge.identity.uniqueName, bridge.early);
         }
     }
-    if (status == StatusAnswer::Off || status == StatusAnswer::NoAnswer) {
-        return;
-    }
-    bridge.dbus = LoadDBusLibrary();
-    if (bridge.dbus == nullptr) {
-        return;
-    }
-    bridge.identity = BusIdentity{};
-    bridge.identity.applicationName = program_invocation_short_name;
-    bridge.bus = OpenAccessibilityBus(*bridge.dbus, bridge.identity.uniqueName, bridge.early);
     if (bridge.bus == nullptr) {
+        if (bridge.status.fd >= 0) {
+            bridge.wait->Watch(bridge.status.fd, POLLIN, HearStatus, &bridge);
+            if (!bridge.status.pending.empty()) {
+                bridge.wait->ServeQueued(bridge.status.fd);
+            }
+        }
         return;
     }
-    if (!EmbedInRegistry(*bridge.dbus, bridge.bus, bridge.identity, bridge.early)) {
-        Disconnect(bridge);
-        return;
-    }
-    Emit(bridge, kFramePath, "org.a11y.atspi.Event.Window", "Activate", "", 0);
-    int32_t focused = FocusedButton(*bridge.tree);
-    if (focused >= 0) {
-        EmitFocus(bridge, focused, true);
-    }
+    CloseStatusWatch(bridge.status);
+    HearRegistry(*bridge.dbus, bridge.bus);
+    Embed(bridge, kCallTimeoutMs);
     // Calls that came while the embedding waited are already read and wait for no descriptor.
     Serve(&bridge);
 }
 
-// Answers one message and lets go of it; a click it asks for is kept for later.
-void Answer(Bridge& bridge, DBusMessage* message, std::vector<int32_t>& clicks)
+// A reply the bridge waits for, a signal of the registry's, else a call: answered, and let go of.
+// A click that a call asks for is kept for later.
+void Take(Bridge& bridge, DBusMessage* message, std::vector<int32_t>& clicks)
 {
     const DBusLibrary& dbus = *bridge.dbus;
-    CallOutcome outcome = AnswerCall(dbus, *bridge.tree, bridge.identity, message);
+    uint32_t replyTo = dbus.dbus_message_get_reply_serial(message);
+    bool anyone = false;
+    if (replyTo != 0 && replyTo == bridge.embedSerial) {
+        bridge.embedSerial = 0;
+        if (TakeEmbedding(dbus, message, bridge.identity)) {
+            Embedded(bridge);
+        }
+    } else if (replyTo != 0 && replyTo == bridge.listenersSerial) {
+        bridge.listenersSerial = 0;
+        // The registry answers in order: a listener that came after the answer is told after it.
+        bridge.keyListeners = TakeKeyListeners(dbus, message, anyone) && anyone;
+    } else if (replyTo != 0 && replyTo == bridge.lateKeySerial) {
+        bridge.lateKeySerial = 0;
+    } else if (RegistryNews news = ReadRegistrySignal(dbus, message); news == RegistryNews::RegistryCame) {
+        Embed(bridge, 0);
+    } else if (news == RegistryNews::ListenerCame) {
+        // Known at once, so that a key pressed right after a reader registered goes to it.
+        bridge.keyListeners = true;
+    } else if (news == RegistryNews::ListenerWent && bridge.embedded && bridge.listenersSerial == 0) {
+        bridge.listenersSerial = AskKeyListeners(dbus, bridge.bus);
+    } else if (bridge.tree != nullptr) {
+        CallOutcome outcome = AnswerCall(dbus, *bridge.tree, bridge.identity, message);
+        if (outcome.reply != nullptr) {
+            dbus.dbus_connection_send(bridge.bus, outcome.reply, nullptr);
+            dbus.dbus_message_unref(outcome.reply);
+        }
+        if (outcome.click >= 0) {
+            clicks.push_back(outcome.click);
+        }
+    }
     dbus.dbus_message_unref(message);
-    if (outcome.reply != nullptr) {
-        dbus.dbus_connection_send(bridge.bus, outcome.reply, nullptr);
-        dbus.dbus_message_unref(outcome.reply);
-    }
-    if (outcome.click >= 0) {
-        clicks.push_back(outcome.click);
-    }
 }
 
 // Answers every call that has come, then does the clicks they asked for.
@@ -225,12 +254,13 @@ void Serve(void* context)
         return;
     }
     const DBusLibrary& dbus = *bridge.dbus;
-    Pump(bridge);
+    dbus.dbus_connection_read_write(bridge.bus, 0);
     std::vector<int32_t> clicks;
+    clicks.swap(bridge.clicks);
     EarlyMessages early;
     early.swap(bridge.early);
     for (DBusMessage* message : early) {
-        Answer(bridge, message, clicks);
+        Take(bridge, message, clicks);
     }
     // Until a read brings nothing more; a peer that never stops gets a turn again at the next wait.
     for (int round = 0; round < kServeRounds; ++round) {
@@ -238,15 +268,18 @@ void Serve(void* context)
         if (message == nullptr) {
             break;
         }
-        for (; message != nullptr; message = dbus.dbus_connection_pop_message(bridge.bus)) {
-            Answer(bridge, message, clicks);
+        for (; message != nullptr && bridge.bus != nullptr; message = dbus.dbus_connection_pop_message(bridge.bus)) {
+            Take(bridge, message, clicks);
         }
-        Pump(bridge);
+        dbus.dbus_connection_read_write(bridge.bus, 0);
     }
     if (!dbus.dbus_connection_get_is_connected(bridge.bus)) {
+        // The accessibility bus went: the session is asked again, and heard until it comes back.
         Disconnect(bridge);
+        Connect(&bridge);
         return;
     }
+    Pump(bridge);
     // The replies are out first: a click may start a program or end the window, and the bridge with it.
     for (int32_t button : clicks) {
         if (bridge.tree == nullptr) {
@@ -269,19 +302,49 @@ void AccessibleWindowShown(AccessibleTree& tree, EventWait& wait)
     wait.WhenIdle(Connect, &bridge);
 }
 
-void AccessibleFocusMoved(int32_t from, int32_t to)
+void AccessibleWindowChanged()
 {
     Bridge& bridge = TheBridge();
-    if (bridge.bus == nullptr) {
-        return;
+    if (bridge.bus != nullptr) {
+        Tell(bridge);
+        Pump(bridge);
     }
-    if (from >= 0) {
-        EmitFocus(bridge, from, false);
+}
+
+bool AccessibleKeyTaken(bool pressed, const KeyDetail& key)
+{
+    Bridge& bridge = TheBridge();
+    // No screen reader listens, or one has not answered a key yet: the key costs nothing.
+    if (bridge.bus == nullptr || !bridge.embedded || !bridge.keyListeners || bridge.lateKeySerial != 0) {
+        return false;
     }
-    if (to >= 0) {
-        EmitFocus(bridge, to, true);
+    uint32_t serial = OfferKey(*bridge.dbus, bridge.bus, pressed, key);
+    int64_t deadline = DeadlineAfter(kKeyTimeoutMs);
+    DBusMessage* reply = nullptr;
+    // A reader may ask about the window before it answers: its calls are answered meanwhile, their
+    // clicks kept for the next wait.
+    while (serial != 0 && bridge.bus != nullptr && reply == nullptr) {
+        DBusMessage* message = ReadMessage(*bridge.dbus, *bridge.wait, bridge.bus, deadline);
+        if (message == nullptr) {
+            break;
+        }
+        if (bridge.dbus->dbus_message_get_reply_serial(message) == serial) {
+            reply = message;
+        } else {
+            Take(bridge, message, bridge.clicks);
+        }
     }
-    Pump(bridge);
+    bool kept = false;
+    if (reply != nullptr) {
+        kept = TakeKeyVerdict(*bridge.dbus, reply, kept) && kept;
+        bridge.dbus->dbus_message_unref(reply);
+    } else if (bridge.bus != nullptr) {
+        bridge.lateKeySerial = serial;
+    }
+    if (bridge.bus != nullptr) {
+        Pump(bridge);
+    }
+    return kept;
 }
 
 void AccessibleWindowHidden()
@@ -292,11 +355,13 @@ void AccessibleWindowHidden()
     }
     bridge.wait->WhenIdle(nullptr, nullptr);
     StopWatchingStatus(bridge);
-    if (bridge.bus != nullptr) {
-        Emit(bridge, kFramePath, "org.a11y.atspi.Event.Window", "Deactivate", "", 0);
+    if (bridge.bus != nullptr && bridge.tree != nullptr) {
+        // Whatever it was, the window is no one's any more.
+        bridge.told.Update(*bridge.dbus, bridge.bus, *bridge.tree, false);
         bridge.dbus->dbus_connection_flush(bridge.bus);
     }
     Disconnect(bridge);
+    bridge.tree = nullptr;
     bridge.wait = nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "hosted/accessibility/AccessibleTree.h"
+#include "hosted/display/Display.h"
 
 namespace kivo {
 
@@ -16,8 +17,12 @@ class EventWait;
 // its one window; if not, the waits hear the bus until the session turns it on. The tree and the wait
 // must stay until AccessibleWindowHidden.
 void AccessibleWindowShown(AccessibleTree& tree, EventWait& wait);
-// The focus went from button `from` to button `to` (-1: none).
-void AccessibleFocusMoved(int32_t from, int32_t to);
+// What a reader is told of may have changed (the focus, the keyboard, a press): each change is told
+// once.
+void AccessibleWindowChanged();
+// Offers a key pressed or let go to the screen readers that listen for keys, waiting a bounded time
+// for their answer; true when one kept it for itself and the program must not act on it.
+bool AccessibleKeyTaken(bool pressed, const KeyDetail& key);
 void AccessibleWindowHidden();
 
 } // namespace kivo

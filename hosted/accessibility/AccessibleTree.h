@@ -36,6 +36,8 @@ public:
     // What a press of the button does: its click handlers run.
     virtual bool Click(int32_t index) = 0;
     virtual bool Focus(int32_t index) = 0;
+    // Whether the window has the keyboard; only then is its focused button focused for a reader.
+    virtual bool Active() const = 0;
 };
 
 } // namespace kivo

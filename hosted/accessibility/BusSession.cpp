@@ -1,6 +1,7 @@
 // The steps to the accessibility bus, each a call that waits a bounded time.
 #include "hosted/accessibility/BusSession.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -14,37 +15,22 @@ namespace kivo {
 
 namespace {
 
-// The reply to a call, null for an error or no reply in time. The time counts from the call, the
-// greeting of a new connection included, which libdbus's own waits do not bound.
-DBusMessage* CallMethod(const DBusLibrary& dbus, DBusConnection* connection, DBusMessage* call, EarlyMessages& early)
+// The reply to a call, null for an error or no reply in time.
+DBusMessage* CallMethod(
+    const DBusLibrary& dbus, EventWait& wait, DBusConnection* connection, DBusMessage* call, EarlyMessages& early)
 {
-    dbus_uint32_t serial = 0;
-    bool sent = dbus.dbus_connection_send(connection, call, &serial);
-    dbus.dbus_message_unref(call);
-    int64_t deadline = DeadlineAfter(kCallTimeoutMs);
-    int64_t left = kCallTimeoutMs;
-    while (sent && left > 0 && dbus.dbus_connection_get_is_connected(connection)) {
-        // One step of reading and writing, as the connection needs it, waiting at most the time left.
-        dbus.dbus_connection_read_write(connection, static_cast<int>(left));
-        DBusMessage* message = nullptr;
-        while ((message = dbus.dbus_connection_pop_message(connection)) != nullptr) {
-            if (dbus.dbus_message_get_reply_serial(message) != serial) {
-                early.push_back(message);
-            } else if (dbus.dbus_message_get_type(message) == DBUS_MESSAGE_TYPE_METHOD_RETURN) {
-                return message;
-            } else {
-                dbus.dbus_message_unref(message);
-                return nullptr;
-            }
-        }
-        left = deadline - MonotonicMs();
+    uint32_t serial = SendCall(dbus, connection, call);
+    DBusMessage* reply = serial != 0 ? AwaitReply(dbus, wait, connection, serial, kCallTimeoutMs, early) : nullptr;
+    if (reply != nullptr && dbus.dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN) {
+        dbus.dbus_message_unref(reply);
+        return nullptr;
     }
-    return nullptr;
+    return reply;
 }
 
 // A call whose arguments `write` appends; false when they do not fit.
 template <typename Write>
-DBusMessage* CallWith(const DBusLibrary& dbus, DBusConnection* connection, EarlyMessages& early,
+DBusMessage* CallWith(const DBusLibrary& dbus, EventWait& wait, DBusConnection* connection, EarlyMessages& early,
     const char* destination, const char* path, const char* interface, const char* method, Write write)
 {
     DBusMessage* call = dbus.dbus_message_new_method_call(destination, path, interface, method);
@@ -57,20 +43,63 @@ DBusMessage* CallWith(const DBusLibrary& dbus, DBusConnection* connection, Early
         dbus.dbus_message_unref(call);
         return nullptr;
     }
-    return CallMethod(dbus, connection, call, early);
+    return CallMethod(dbus, wait, connection, call, early);
 }
 
-DBusMessage* CallA11yBus(const DBusLibrary& dbus, DBusConnection* session, EarlyMessages& early,
+DBusMessage* CallA11yBus(const DBusLibrary& dbus, EventWait& wait, DBusConnection* session, EarlyMessages& early,
     const char* interface, const char* method, const char* argument)
 {
-    return CallWith(dbus, session, early, "org.a11y.Bus", "/org/a11y/bus", interface, method, [argument](MessageWriter& out) {
+    auto write = [argument](MessageWriter& out) {
         if (argument != nullptr) {
             out.String(argument);
         }
-    });
+    };
+    return CallWith(dbus, wait, session, early, "org.a11y.Bus", "/org/a11y/bus", interface, method, write);
 }
 
 } // namespace
+
+uint32_t SendCall(const DBusLibrary& dbus, DBusConnection* connection, DBusMessage* call)
+{
+    dbus_uint32_t serial = 0;
+    bool sent = dbus.dbus_connection_send(connection, call, &serial);
+    dbus.dbus_message_unref(call);
+    return sent ? serial : 0;
+}
+
+// It waits through the program's one wait, so a stop signal ends it.
+DBusMessage* ReadMessage(const DBusLibrary& dbus, EventWait& wait, DBusConnection* connection, int64_t deadlineMs)
+{
+    for (;;) {
+        dbus.dbus_connection_read_write(connection, 0);
+        DBusMessage* message = dbus.dbus_connection_pop_message(connection);
+        int fd = -1;
+        if (message != nullptr || !dbus.dbus_connection_get_is_connected(connection) ||
+            !dbus.dbus_connection_get_unix_fd(connection, &fd)) {
+            return message;
+        }
+        short events = dbus.dbus_connection_get_outgoing_size(connection) > 0 ? POLLIN | POLLOUT : POLLIN;
+        if (wait.WaitFor(fd, events, deadlineMs).why != Wake::Ready) {
+            return nullptr;
+        }
+    }
+}
+
+// The time counts from the call, the greeting of a new connection included, which libdbus's own
+// waits do not bound.
+DBusMessage* AwaitReply(const DBusLibrary& dbus, EventWait& wait, DBusConnection* connection, uint32_t serial,
+    int timeoutMs, EarlyMessages& early)
+{
+    int64_t deadline = DeadlineAfter(timeoutMs);
+    DBusMessage* message = nullptr;
+    while ((message = ReadMessage(dbus, wait, connection, deadline)) != nullptr) {
+        if (dbus.dbus_message_get_reply_serial(message) == serial) {
+            return message;
+        }
+        early.push_back(message);
+    }
+    return nullptr;
+}
 
 void DropMessages(const DBusLibrary& dbus, EarlyMessages& messages)
 {
@@ -112,8 +141,8 @@ std::string SessionBusAddress()
     return escaped;
 }
 
-DBusConnection* ConnectBus(const DBusLibrary& dbus, const std::string& address, std::string& uniqueName,
-    EarlyMessages& early)
+DBusConnection* ConnectBus(const DBusLibrary& dbus, EventWait& wait, const std::string& address,
+    std::string& uniqueName, EarlyMessages& early)
 {
     DBusError error;
     dbus.dbus_error_init(&error);
@@ -124,8 +153,8 @@ DBusConnection* ConnectBus(const DBusLibrary& dbus, const std::string& address, 
     }
     // A bus that goes away ends the bridge, never the program.
     dbus.dbus_connection_set_exit_on_disconnect(connection, FALSE);
-    DBusMessage* reply = CallWith(dbus, connection, early, DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello",
-        [](MessageWriter&) {});
+    DBusMessage* reply = CallWith(dbus, wait, connection, early, DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS,
+        "Hello", [](MessageWriter&) {});
     MessageReader in(dbus, reply);
     bool named = reply != nullptr && in.String(uniqueName) && !uniqueName.empty() &&
         dbus.dbus_bus_set_unique_name(connection, uniqueName.c_str());
@@ -148,9 +177,10 @@ void DisconnectBus(const DBusLibrary& dbus, DBusConnection* connection)
     dbus.dbus_connection_unref(connection);
 }
 
-bool AssistiveTechnologyOn(const DBusLibrary& dbus, DBusConnection* session, EarlyMessages& early)
+bool AssistiveTechnologyOn(const DBusLibrary& dbus, EventWait& wait, DBusConnection* session, EarlyMessages& early)
 {
-    DBusMessage* reply = CallA11yBus(dbus, session, early, DBUS_INTERFACE_PROPERTIES, "GetAll", "org.a11y.Status");
+    DBusMessage* reply =
+        CallA11yBus(dbus, wait, session, early, DBUS_INTERFACE_PROPERTIES, "GetAll", "org.a11y.Status");
     MessageReader in(dbus, reply);
     MessageReader properties(dbus);
     bool on = false;
@@ -171,9 +201,10 @@ bool AssistiveTechnologyOn(const DBusLibrary& dbus, DBusConnection* session, Ear
     return on;
 }
 
-std::string AccessibilityBusAddress(const DBusLibrary& dbus, DBusConnection* session, EarlyMessages& early)
+std::string AccessibilityBusAddress(
+    const DBusLibrary& dbus, EventWait& wait, DBusConnection* session, EarlyMessages& early)
 {
-    DBusMessage* reply = CallA11yBus(dbus, session, early, "org.a11y.Bus", "GetAddress", nullptr);
+    DBusMessage* reply = CallA11yBus(dbus, wait, session, early, "org.a11y.Bus", "GetAddress", nullptr);
     MessageReader in(dbus, reply);
     std::string address;
     if (reply != nullptr) {
@@ -185,21 +216,33 @@ std::string AccessibilityBusAddress(const DBusLibrary& dbus, DBusConnection* ses
     return address;
 }
 
-bool EmbedInRegistry(const DBusLibrary& dbus, DBusConnection* bus, BusIdentity& identity, EarlyMessages& early)
+uint32_t SendEmbed(const DBusLibrary& dbus, DBusConnection* bus, const BusIdentity& identity)
 {
-    DBusMessage* reply = CallWith(dbus, bus, early, "org.a11y.atspi.Registry", kRootPath, "org.a11y.atspi.Socket", "Embed",
-        [&identity](MessageWriter& out) { out.Reference(identity.uniqueName.c_str(), kRootPath); });
+    DBusMessage* call =
+        dbus.dbus_message_new_method_call("org.a11y.atspi.Registry", kRootPath, "org.a11y.atspi.Socket", "Embed");
+    if (call == nullptr) {
+        return 0;
+    }
+    MessageWriter out(dbus, call);
+    out.Reference(identity.uniqueName.c_str(), kRootPath);
+    if (!out.Ok()) {
+        dbus.dbus_message_unref(call);
+        return 0;
+    }
+    return SendCall(dbus, bus, call);
+}
+
+bool TakeEmbedding(const DBusLibrary& dbus, DBusMessage* reply, BusIdentity& identity)
+{
     MessageReader in(dbus, reply);
     MessageReader parent(dbus);
     std::string name;
     std::string path;
-    bool embedded = reply != nullptr && in.Enter(DBUS_TYPE_STRUCT, parent) && parent.String(name) && parent.String(path);
+    bool embedded = dbus.dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
+                    in.Enter(DBUS_TYPE_STRUCT, parent) && parent.String(name) && parent.String(path);
     if (embedded) {
         identity.desktopName = name;
         identity.desktopPath = path;
-    }
-    if (reply != nullptr) {
-        dbus.dbus_message_unref(reply);
     }
     return embedded;
 }

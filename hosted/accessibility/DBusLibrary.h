@@ -29,6 +29,7 @@ namespace kivo {
     X(dbus_message_unref)                                                                                       \
     X(dbus_message_get_type)                                                                                    \
     X(dbus_message_get_no_reply)                                                                                \
+    X(dbus_message_set_no_reply)                                                                                \
     X(dbus_message_get_reply_serial)                                                                            \
     X(dbus_message_get_path)                                                                                    \
     X(dbus_message_get_interface)                                                                               \

@@ -4,7 +4,11 @@
 namespace kivo {
 
 void AccessibleWindowShown(AccessibleTree&, EventWait&) {}
-void AccessibleFocusMoved(int32_t, int32_t) {}
+void AccessibleWindowChanged() {}
+bool AccessibleKeyTaken(bool, const KeyDetail&)
+{
+    return false;
+}
 void AccessibleWindowHidden() {}
 
 } // namespace kivo

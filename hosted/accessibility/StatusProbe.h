@@ -3,11 +3,6 @@
 // then the program never maps libdbus at all; the socket may stay open to hear when they change.
 #pragma once
 
-#include <sys/socket.h>
-#include <sys/un.h>
-
-#include <cstddef>
-#include <cstdint>
 #include <string>
 
 #include "hosted/display/EventWait.h"
@@ -23,22 +18,23 @@ enum class StatusAnswer {
     CannotTell,
 };
 
-// A session-bus connection that hears of changes to the switches after they said no.
+// A session-bus connection that hears of changes to the switches, and of the accessibility bus's
+// service coming, after they were read.
 struct StatusWatch {
     int fd = -1;
     // Bytes of messages that came after the answer and are not taken yet.
     std::string pending;
 };
 
-// The answer is waited for through `wait`; a stop signal ends it as NoAnswer. With `watch`, an Off
-// answer leaves the connection open there, subscribed to the switches' changes; any other answer
-// leaves it closed.
+// The answer is waited for through `wait`; a stop signal ends it as NoAnswer. With `watch`, an Off or
+// On answer leaves the connection open there, subscribed to those changes; any other answer leaves it
+// closed.
 StatusAnswer ProbeAssistiveTechnology(
     const std::string& sessionAddress, int timeoutMs, EventWait& wait, StatusWatch* watch = nullptr);
 
 enum class WatchNews {
     Nothing,
-    // A switch changed: the bus must be asked again.
+    // A switch changed, or the service came: the bus must be asked again.
     Changed,
     // The bus hung up or sent what is no message: watching is over.
     Ended,
@@ -53,24 +49,5 @@ WatchNews ReadStatusWatch(StatusWatch& watch);
 WatchNews TakeWatchedMessages(std::string& pending);
 
 void CloseStatusWatch(StatusWatch& watch);
-
-// The unix socket the first address of a bus address names (path= or abstract=, with its escapes);
-// false for any other transport or a name that does not fit.
-bool UnixSocketOf(const std::string& address, sockaddr_un& socketAddress, socklen_t& length);
-
-// One message as the bus sent it.
-struct WireMessage {
-    uint8_t type = 0;
-    bool bigEndian = false;
-    const uint8_t* body = nullptr;
-    uint32_t bodyLength = 0;
-};
-
-// The first whole message at the start of `bytes`: its length, 0 when more bytes must come, -1 when
-// the bytes are no message (or one past 64 KiB, which no answer here needs).
-long NextMessage(const uint8_t* bytes, size_t size, WireMessage& message);
-
-// The boolean that the body of a Properties.Get reply holds; false when it holds anything else.
-bool ReplyBoolean(const WireMessage& message, bool& value);
 
 } // namespace kivo

@@ -12,9 +12,35 @@ namespace kivo {
 
 enum class Key { None, Tab, Enter, Space, Escape, Up, Down, Left, Right, Home, End, Other };
 
+// A key as a screen reader is told of it, which may take it for its own commands.
+struct KeyDetail {
+    // The X keysym, modifiers applied; the hardware code (an X key code, evdev's plus 8); the X
+    // modifier bits (Shift 1, Lock 2, Control 4, Mod1 8 ... Mod5 128); the window system's time in ms.
+    uint32_t symbol = 0;
+    uint32_t code = 0;
+    uint32_t modifiers = 0;
+    uint32_t time = 0;
+    // UTF-8: what the key types when `typing`, else the keysym's name ("Tab", "KP_Enter").
+    char text[32] = {};
+    bool typing = false;
+};
+
 struct DisplayEvent {
-    // Rescale: the window system asks for another scale, which Scale() gives from then on.
-    enum class Kind { MouseDown, MouseUp, MouseMove, KeyDown, KeyUp, Close, Expose, Quit, Rescale };
+    // KeyboardGained and KeyboardLost: the window got or lost the keyboard. Rescale: the window system
+    // asks for another scale, which Scale() gives from then on.
+    enum class Kind {
+        MouseDown,
+        MouseUp,
+        MouseMove,
+        KeyDown,
+        KeyUp,
+        KeyboardGained,
+        KeyboardLost,
+        Close,
+        Expose,
+        Quit,
+        Rescale
+    };
 
     Kind kind = Kind::Expose;
     // Window coordinates, for mouse events.
@@ -23,6 +49,8 @@ struct DisplayEvent {
     int32_t button = 0;
     Key key = Key::None;
     bool shift = false;
+    // For KeyDown and KeyUp.
+    KeyDetail detail;
     // Window coordinates of what must be drawn again, for Expose.
     Rect area;
 };
@@ -61,6 +89,9 @@ public:
     // Whether the window stands on the screen where it was asked to. False where the window system
     // places it and keeps the place to itself: screen positions of the window are then unknown.
     virtual bool KnowsPlace() const { return true; }
+    // True, with where the window stands on the screen now, once the window system has moved it from
+    // where it was asked to be (a surface anchored to the far edge of an output that changed size).
+    virtual bool Moved(Rect&) const { return false; }
 };
 
 class Display {

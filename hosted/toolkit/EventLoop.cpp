@@ -96,10 +96,14 @@ void EventLoop::Deliver(const DisplayEvent& event)
         SendMouse(kMessageMouseMove, x, y, ToMouseButton(event.button));
         break;
     case Kind::KeyDown:
-        SendKey(kMessageKeyDown, event.key, event.shift);
-        break;
     case Kind::KeyUp:
-        SendKey(kMessageKeyUp, event.key, event.shift);
+        SendKeyEvent(event);
+        break;
+    case Kind::KeyboardGained:
+        SendActive(true);
+        break;
+    case Kind::KeyboardLost:
+        SendActive(false);
         break;
     case Kind::Close:
         SendClose();
@@ -126,6 +130,7 @@ void EventLoop::SendMouse(unsigned int message, int32_t x, int32_t y, MouseButto
     if (e.pointer != nullptr) {
         window_.form().WndProc(message, e);
     }
+    TellWindowChanged();
 }
 
 void EventLoop::SendKey(unsigned int message, Key key, bool shift)
@@ -137,6 +142,23 @@ void EventLoop::SendKey(unsigned int message, Key key, bool shift)
     Pointer<System::EventArgs> e(new (std::nothrow) KeyEventArgs(code, shift));
     if (e.pointer != nullptr) {
         window_.form().WndProc(message, e);
+    }
+    TellWindowChanged();
+}
+
+void EventLoop::SendKeyEvent(const DisplayEvent& event)
+{
+    bool down = event.kind == DisplayEvent::Kind::KeyDown;
+    if (!TellKey(down, event.detail)) {
+        SendKey(down ? kMessageKeyDown : kMessageKeyUp, event.key, event.shift);
+    }
+}
+
+void EventLoop::SendActive(bool active)
+{
+    if (window_.Active() != active) {
+        window_.SetActive(active);
+        TellWindowChanged();
     }
 }
 
@@ -154,6 +176,7 @@ void RunForm(System::Kivo::Forms::Form& form, ToolkitSession& session)
     FormWindow* window = ToolkitAccess::Window(form);
     if (window == nullptr) {
         fprintf(stderr, "kivo: out of memory for the window\n");
+        session.NoteFailure();
         return;
     }
     // A handler that runs the form again from inside its own loop gets nothing: the outer loop has it.
@@ -167,23 +190,25 @@ void RunForm(System::Kivo::Forms::Form& form, ToolkitSession& session)
         session.NoteFailure();
     } else {
         EventLoop loop(*window, display);
+        // No window system tells a headless window of the keyboard: it has it, unless the script says not.
+        window->SetActive(!display.Seen());
         // The one window shown takes the input until the loop ends.
         form.WndProc(kMessageActivate, Pointer<System::EventArgs>(new (std::nothrow) System::EventArgs()));
         window->Repaint();
         // Screen readers meet the window once it can be seen.
         WindowAccessibility accessibility(*window, session.wait());
         const ToolkitSettings& settings = session.settings();
-        bool written = true;
+        bool done = true;
         if (!settings.events.empty()) {
-            written = PlayScript(loop, settings.events, session.wait());
+            done = PlayScript(loop, settings.events, session.wait());
         } else {
             while (!loop.Ended()) {
                 loop.Pump(-1);
                 window->Repaint();
             }
         }
-        written = WriteEndOfRunFiles(*window, display, settings) && written;
-        if (!written) {
+        done = WriteEndOfRunFiles(*window, display, settings) && done;
+        if (!done) {
             session.NoteFailure();
         }
         form.WndProc(kMessageDeactivate, Pointer<System::EventArgs>(new (std::nothrow) System::EventArgs()));

@@ -30,6 +30,11 @@ public:
     // Input in the toolkit's window coordinates.
     void SendMouse(unsigned int message, int32_t x, int32_t y, System::Kivo::Forms::MouseButton button);
     void SendKey(unsigned int message, Key key, bool shift);
+    // A key pressed or let go (KeyDown or KeyUp): a screen reader that listens for keys has it first
+    // and may keep it.
+    void SendKeyEvent(const DisplayEvent& event);
+    // The window got or lost the keyboard.
+    void SendActive(bool active);
     void SendClose();
 
 private:

@@ -97,7 +97,7 @@ void SetFocus(FormWindow& window, Control* control)
     if (control != nullptr) {
         window.InvalidateControl(*control);
     }
-    TellFocusMoved(window, old, control);
+    TellWindowChanged();
 }
 
 bool MoveFocus(FormWindow& window, FocusMove move)

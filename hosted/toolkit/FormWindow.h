@@ -64,6 +64,8 @@ public:
     int32_t ScreenY() const { return screenY_; }
     // False while the window system keeps the window's place on the screen to itself.
     bool KnowsPlace() const { return window_ == nullptr || window_->KnowsPlace(); }
+    // True, with the window's device bounds on the screen, once the window system moved it.
+    bool Moved(Rect& bounds) const { return window_ != nullptr && window_->Moved(bounds); }
     // The pixels of the visible part of the window, in the window's device pixels.
     const Canvas& canvas() const { return canvas_; }
     // The part of the window that can be seen, in window coordinates.
@@ -95,6 +97,9 @@ public:
     // The window system moves the window from here on; it has the pointer until the button goes up.
     void BeginMove();
     FocusState& focus() { return focus_; }
+    // Whether the window has the keyboard, as the display last said.
+    bool Active() const { return active_; }
+    void SetActive(bool active) { active_ = active; }
     // Drops every reference to a control that leaves the form.
     void Forget(const Control& control);
     // Where the form's children lie, for the hit test and the paint.
@@ -126,6 +131,7 @@ private:
     bool running_ = false;
     PointerState pointer_;
     FocusState focus_;
+    bool active_ = false;
     ChildIndex children_;
 };
 

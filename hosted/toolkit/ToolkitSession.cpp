@@ -84,6 +84,10 @@ const Font* ToolkitSession::PaintFont(ScaleFactor scale)
         fontScale_ = scale;
         // Rasterised at the size it shows at, so that scaled text is as sharp as any other.
         font_ = OpenDefaultFont(static_cast<int32_t>(scale.ToDevice(kTextPixelHeight)));
+        // Buttons without their names cannot be told apart: the line said so, and the run fails.
+        if (font_ == nullptr) {
+            NoteFailure();
+        }
     }
     return font_.get();
 }

@@ -32,10 +32,12 @@ public:
     ScaleFactor Scale();
     // The scale once more, after the display asked for another; KIVO_SCALE still wins over it.
     ScaleFactor FollowDisplayScale();
-    // The face for windows of that scale; null when none can be had, and text is then not drawn.
+    // The face for windows of that scale; null when none can be had: text is then not drawn, and the
+    // run fails.
     const Font* PaintFont(ScaleFactor scale);
-    // A failure said on standard error that the run goes on past (a window the display cannot make, a
-    // screenshot or dump that cannot be written): the program then ends with status 1 at Dispose.
+    // A failure said on standard error that the run goes on past (a window the display cannot make, no
+    // font, a script not played as written, a screenshot or dump that cannot be written): the program
+    // then ends with status 1 at Dispose.
     void NoteFailure() { failed_ = true; }
     bool Failed() const { return failed_; }
 

@@ -19,17 +19,6 @@ AccessibleBox ToBox(Rect rect)
     return AccessibleBox{rect.x, rect.y, rect.width, rect.height};
 }
 
-int32_t IndexOf(Form& form, const Control* control)
-{
-    auto* children = form.Controls.pointer;
-    for (int32_t i = 0; control != nullptr && children != nullptr && i < children->count; ++i) {
-        if (children->items[i].pointer == control) {
-            return i;
-        }
-    }
-    return -1;
-}
-
 } // namespace
 
 WindowAccessibility::WindowAccessibility(FormWindow& window, EventWait& wait)
@@ -57,23 +46,32 @@ std::string WindowAccessibility::Title() const
     return ToUtf8(window_.form().text);
 }
 
-// Screen positions in the screen's own (device) pixels, as magnifiers and pointers use them. Where the
-// window system keeps the window's place to itself, the frame stands at 0, 0: the window's own
-// coordinates, not a place the window only asked for.
+// Screen positions in the screen's own (device) pixels, as magnifiers and pointers use them, where the
+// window stands now. Where the window system keeps the window's place to itself, the frame stands at
+// 0, 0: the window's own coordinates, not a place the window only asked for.
 AccessibleBox WindowAccessibility::FrameBox() const
 {
     Form& form = window_.form();
-    return ToBox(ToDevice(Rect{OriginX(), OriginY(), form.width, form.height}, window_.Scale()));
+    Rect bounds = ToDevice(Rect{0, 0, form.width, form.height}, window_.Scale());
+    return ToBox(Offset(bounds, OriginX(), OriginY()));
 }
 
 int32_t WindowAccessibility::OriginX() const
 {
-    return window_.KnowsPlace() ? window_.ScreenX() : 0;
+    Rect moved;
+    if (window_.Moved(moved)) {
+        return moved.x;
+    }
+    return window_.KnowsPlace() ? ToDevice(Rect{window_.ScreenX(), 0, 0, 0}, window_.Scale()).x : 0;
 }
 
 int32_t WindowAccessibility::OriginY() const
 {
-    return window_.KnowsPlace() ? window_.ScreenY() : 0;
+    Rect moved;
+    if (window_.Moved(moved)) {
+        return moved.y;
+    }
+    return window_.KnowsPlace() ? ToDevice(Rect{0, window_.ScreenY(), 0, 0}, window_.Scale()).y : 0;
 }
 
 int32_t WindowAccessibility::ButtonCount() const
@@ -90,7 +88,7 @@ bool WindowAccessibility::Button(int32_t index, AccessibleButton& out) const
     }
     Rect inWindow = ChildWindowRect(window_.form(), *child);
     out.name = ToUtf8(child->text);
-    out.box = ToBox(ToDevice(Offset(inWindow, OriginX(), OriginY()), window_.Scale()));
+    out.box = ToBox(Offset(ToDevice(inWindow, window_.Scale()), OriginX(), OriginY()));
     out.focused = FocusedControl(window_) == child;
     out.pressed = LooksPressed(*child);
     out.showing = !ToolkitAccess::Has(*child, kHidden) && !inWindow.Intersect(window_.VisibleArea()).Empty();
@@ -111,6 +109,11 @@ bool WindowAccessibility::Click(int32_t index)
     return true;
 }
 
+bool WindowAccessibility::Active() const
+{
+    return window_.Active();
+}
+
 bool WindowAccessibility::Focus(int32_t index)
 {
     Control* child = Child(index);
@@ -122,9 +125,14 @@ bool WindowAccessibility::Focus(int32_t index)
     return true;
 }
 
-void TellFocusMoved(FormWindow& window, const Control* from, const Control* to)
+void TellWindowChanged()
 {
-    AccessibleFocusMoved(IndexOf(window.form(), from), IndexOf(window.form(), to));
+    AccessibleWindowChanged();
+}
+
+bool TellKey(bool pressed, const KeyDetail& key)
+{
+    return AccessibleKeyTaken(pressed, key);
 }
 
 } // namespace kivo

@@ -22,17 +22,20 @@ public:
     bool Button(int32_t index, AccessibleButton& out) const override;
     bool Click(int32_t index) override;
     bool Focus(int32_t index) override;
+    bool Active() const override;
 
 private:
     Control* Child(int32_t index) const;
-    // Where the frame's corner is said to stand, in toolkit pixels.
+    // Where the frame's corner is said to stand, in device pixels.
     int32_t OriginX() const;
     int32_t OriginY() const;
 
     FormWindow& window_;
 };
 
-// Tells the bridge that the focus went from one child of the shown form to another (either null).
-void TellFocusMoved(FormWindow& window, const Control* from, const Control* to);
+// Tells the bridge that the focus, the keyboard or a press of the shown window may have changed.
+void TellWindowChanged();
+// Offers a key to a screen reader; true when it kept it.
+bool TellKey(bool pressed, const KeyDetail& key);
 
 } // namespace kivo

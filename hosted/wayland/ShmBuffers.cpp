@@ -1,6 +1,7 @@
 // The shared-memory buffers a surface shows: premultiplied ARGB8888, written only where they are stale.
 #include "hosted/wayland/ShmBuffers.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -82,6 +83,14 @@ bool ShmBuffers::Create(wl_shm* shm, int32_t width, int32_t height, double opaci
     if (mapped == MAP_FAILED) {
         return false;
     }
+    // The library sends a copy of the descriptor and ends the connection when it cannot make one: with
+    // no descriptor to spare, the buffers are missing instead.
+    int spare = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (spare < 0) {
+        munmap(mapped, bytes_);
+        return false;
+    }
+    close(spare);
     memory_ = static_cast<uint32_t*>(mapped);
     width_ = width;
     height_ = height;

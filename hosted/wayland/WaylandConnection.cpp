@@ -38,12 +38,14 @@ void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t h
     }
 }
 
-// A scale that changed may change the windows'.
+// A scale that changed may change the windows'; a new mode moves a layer surface anchored to the
+// output's far edge.
 void OutputDone(void* data, wl_output*)
 {
-    WaylandConnection* connection = static_cast<WaylandOutput*>(data)->connection;
-    for (WaylandWindow* window : connection->windows) {
+    auto* output = static_cast<WaylandOutput*>(data);
+    for (WaylandWindow* window : output->connection->windows) {
         window->FollowScale();
+        window->OutputChanged(*output);
     }
 }
 

@@ -89,9 +89,9 @@ void KeyboardLeaveEvent(void* data, wl_keyboard*, uint32_t, wl_surface*)
     InputOf(data).KeyboardLeave();
 }
 
-void KeyboardKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state)
+void KeyboardKey(void* data, wl_keyboard*, uint32_t, uint32_t time, uint32_t key, uint32_t state)
 {
-    InputOf(data).Key(key, state);
+    InputOf(data).Key(key, state, time);
 }
 
 void KeyboardModifiers(void* data, wl_keyboard*, uint32_t, uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group)
@@ -248,31 +248,42 @@ void WaylandInput::PointerButton(uint32_t serial, uint32_t button, uint32_t stat
 void WaylandInput::KeyboardEnter(wl_surface* surface)
 {
     keyboardFocus_ = WindowOf(surface);
-}
-
-void WaylandInput::KeyboardLeave()
-{
-    keyboardFocus_ = nullptr;
-    repeatAtMs_ = -1;
-}
-
-void WaylandInput::QueueKey(DisplayEvent::Kind kind, uint32_t key)
-{
-    DisplayEvent event;
-    if (keyboardFocus_ != nullptr && keys_.Translate(key, kind == DisplayEvent::Kind::KeyDown, event)) {
+    if (keyboardFocus_ != nullptr) {
+        DisplayEvent event;
+        event.kind = DisplayEvent::Kind::KeyboardGained;
         connection_->events.push_back(event);
     }
 }
 
-void WaylandInput::Key(uint32_t key, uint32_t state)
+void WaylandInput::KeyboardLeave()
+{
+    if (keyboardFocus_ != nullptr) {
+        DisplayEvent event;
+        event.kind = DisplayEvent::Kind::KeyboardLost;
+        connection_->events.push_back(event);
+    }
+    keyboardFocus_ = nullptr;
+    repeatAtMs_ = -1;
+}
+
+void WaylandInput::QueueKey(DisplayEvent::Kind kind, uint32_t key, uint32_t time)
+{
+    DisplayEvent event;
+    if (keyboardFocus_ != nullptr && keys_.Translate(key, kind == DisplayEvent::Kind::KeyDown, event)) {
+        event.detail.time = time;
+        connection_->events.push_back(event);
+    }
+}
+
+void WaylandInput::Key(uint32_t key, uint32_t state, uint32_t time)
 {
     if (keys_.Deciding()) {
-        Hold(HeldKey{false, {key, state, 0, 0}});
+        Hold(HeldKey{false, {key, state, time, 0}});
         BeginKeymapTrial();
         return;
     }
     bool down = state == WL_KEYBOARD_KEY_STATE_PRESSED;
-    QueueKey(down ? DisplayEvent::Kind::KeyDown : DisplayEvent::Kind::KeyUp, key);
+    QueueKey(down ? DisplayEvent::Kind::KeyDown : DisplayEvent::Kind::KeyUp, key, time);
     // The compositor does not repeat keys; the client does, as the X server would.
     if (down && repeatRate_ > 0 && keys_.Repeats(key)) {
         repeatKey_ = key;
@@ -346,7 +357,7 @@ void WaylandInput::KeymapAnswered()
         if (key.modifiers) {
             Modifiers(key.values[0], key.values[1], key.values[2], key.values[3]);
         } else {
-            Key(key.values[0], key.values[1]);
+            Key(key.values[0], key.values[1], key.values[2]);
         }
     }
 }
@@ -386,7 +397,7 @@ void WaylandInput::Repeat(int64_t nowMs)
     if (repeatAtMs_ < 0 || nowMs < repeatAtMs_ || repeatRate_ <= 0) {
         return;
     }
-    QueueKey(DisplayEvent::Kind::KeyDown, repeatKey_);
+    QueueKey(DisplayEvent::Kind::KeyDown, repeatKey_, static_cast<uint32_t>(nowMs));
     // A late wake-up repeats once and goes on from now, rather than flooding the form.
     int64_t period = 1000 / repeatRate_ > 0 ? 1000 / repeatRate_ : 1;
     repeatAtMs_ += period;

@@ -59,14 +59,16 @@ public:
     void PointerButton(uint32_t serial, uint32_t button, uint32_t state);
     void KeyboardEnter(wl_surface* surface);
     void KeyboardLeave();
-    void Key(uint32_t key, uint32_t state);
+    // `time` is the compositor's, in ms.
+    void Key(uint32_t key, uint32_t state, uint32_t time);
     void Modifiers(uint32_t depressed, uint32_t latched, uint32_t locked, uint32_t group);
     void TakeKeymap(int fd, uint32_t size);
     KeyboardMap& keys() { return keys_; }
     void SetRepeat(int32_t rate, int32_t delayMs);
 
 private:
-    // A key or a change of the modifiers that came while the keymap was being decided.
+    // A key (code, state, time) or a change of the modifiers that came while the keymap was being
+    // decided.
     struct HeldKey {
         bool modifiers;
         uint32_t values[4];
@@ -77,7 +79,7 @@ private:
     void KeymapAnswered();
     void WatchTrial();
     void QueuePointer(DisplayEvent::Kind kind, int32_t button);
-    void QueueKey(DisplayEvent::Kind kind, uint32_t key);
+    void QueueKey(DisplayEvent::Kind kind, uint32_t key, uint32_t time);
 
     EventWait& wait_;
     WaylandConnection* connection_ = nullptr;

@@ -6,9 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-
 #include <xkbcommon/xkbcommon.h>
+
+#include <cstdio>
 
 #include "hosted/display/EventWait.h"
 
@@ -234,7 +234,27 @@ bool KeyboardMap::Translate(uint32_t key, bool down, DisplayEvent& event)
     event.key = KeyOf(symbol);
     event.shift = xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE) > 0 ||
                   symbol == XKB_KEY_ISO_Left_Tab;
+    Describe(code, event.detail);
     return true;
+}
+
+// What a screen reader hears of the key, as X11 tells it: the keymaps of compositors give the real
+// modifiers XKB's usual places, which are X's bits.
+void KeyboardMap::Describe(uint32_t code, KeyDetail& detail)
+{
+    xkb_keysym_t typed = xkb_state_key_get_one_sym(state_, code);
+    detail.symbol = typed;
+    detail.code = code;
+    detail.modifiers = xkb_state_serialize_mods(state_, XKB_STATE_MODS_EFFECTIVE) & 0xFF;
+    char text[sizeof detail.text] = {};
+    int length = xkb_state_key_get_utf8(state_, code, text, sizeof text);
+    detail.typing = length > 0 && length < static_cast<int>(sizeof text) && static_cast<unsigned char>(text[0]) >= 0x20 &&
+                    text[0] != 0x7F;
+    if (detail.typing) {
+        snprintf(detail.text, sizeof detail.text, "%s", text);
+    } else if (xkb_keysym_get_name(typed, detail.text, sizeof detail.text) < 0) {
+        detail.text[0] = '\0';
+    }
 }
 
 bool KeyboardMap::Repeats(uint32_t key)

@@ -52,6 +52,7 @@ public:
 
 private:
     void Reset();
+    void Describe(uint32_t code, KeyDetail& detail);
     void DropPending();
     void Refuse(const char* why);
     void Compile();

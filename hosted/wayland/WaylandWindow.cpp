@@ -183,6 +183,34 @@ void WaylandWindow::OutputAdded()
     }
 }
 
+// FIXME: which output holds the surface is known only when there is one; with more, a window that an
+// output's change moves is still said to stand where it was placed.
+void WaylandWindow::OutputChanged(const WaylandOutput& output)
+{
+    if (layer_ == nullptr || connection_.outputs.size() != 1 || output.modeWidth <= 0 || output.modeHeight <= 0) {
+        return;
+    }
+    // Against the far edge the surface stays there; from the near one it keeps its margin. What can
+    // be seen of it is still reckoned on the screen it was placed on, which the canvas has.
+    Rect now = placement_;
+    if ((place_.anchor & kAnchorRight) != 0) {
+        now.x = static_cast<int32_t>(scale_.ToDevice(output.LogicalWidth())) - now.width;
+    }
+    if ((place_.anchor & kAnchorBottom) != 0) {
+        now.y = static_cast<int32_t>(scale_.ToDevice(output.LogicalHeight())) - now.height;
+    }
+    moved_ = now.x != placement_.x || now.y != placement_.y;
+    movedTo_ = now;
+}
+
+bool WaylandWindow::Moved(Rect& bounds) const
+{
+    if (moved_) {
+        bounds = movedTo_;
+    }
+    return moved_;
+}
+
 void WaylandWindow::ReopenLayer()
 {
     waitingForOutput_ = false;

@@ -33,6 +33,7 @@ public:
     void Resize(int32_t width, int32_t height) override;
     // A layer surface stands where it was anchored; the compositor places a toplevel and never says where.
     bool KnowsPlace() const override { return toplevel_ == nullptr; }
+    bool Moved(Rect& bounds) const override;
 
     wl_surface* Surface() const { return surface_; }
     // Writes the last frame drawn for the compositor as PNG, at the window's size in device pixels.
@@ -47,6 +48,8 @@ public:
     void LayerClosed();
     void LayerConfigured();
     void OutputAdded();
+    // An output told its mode, new or not.
+    void OutputChanged(const WaylandOutput& output);
     void OutputRemoved(wl_output* output);
     // Takes the scale the surface should have now: when it is another, the connection takes it and
     // the toolkit hears of it, to draw everything again at it.
@@ -78,8 +81,11 @@ private:
     xdg_surface* xdgSurface_ = nullptr;
     xdg_toplevel* toplevel_ = nullptr;
     bool configured_ = false;
-    // Where the surface stands on the screen, in device pixels.
+    // Where the surface was placed on the screen, in device pixels, and where it stands once an
+    // output's change took it from there.
     Rect placement_;
+    bool moved_ = false;
+    Rect movedTo_;
     // The bounds the toolkit asked for, in surface units, and the scale the buffers are drawn at.
     Rect units_;
     ScaleFactor scale_;

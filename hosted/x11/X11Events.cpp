@@ -2,7 +2,10 @@
 #include "hosted/x11/X11Events.h"
 
 #include <X11/XKBlib.h>
+#include <X11/Xutil.h>
 #include <X11/keysym.h>
+
+#include <cstdio>
 
 #include "hosted/display/EventWait.h"
 #include "hosted/x11/X11Monitors.h"
@@ -60,6 +63,22 @@ Key KeyOf(KeySym symbol)
     }
 }
 
+// What a screen reader hears of the key: the symbol and characters with the modifiers applied.
+void DescribeKey(XKeyEvent& key, KeyDetail& detail)
+{
+    KeySym typed = NoSymbol;
+    char text[sizeof detail.text] = {};
+    int length = XLookupString(&key, text, sizeof text - 1, &typed, nullptr);
+    detail.symbol = static_cast<uint32_t>(typed);
+    detail.code = key.keycode;
+    detail.modifiers = key.state & 0xFF;
+    detail.time = static_cast<uint32_t>(key.time);
+    // Control characters (Tab, Return, Ctrl+letter) are no text: the key is named instead.
+    detail.typing = length > 0 && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F;
+    const char* name = XKeysymToString(typed);
+    snprintf(detail.text, sizeof detail.text, "%s", detail.typing ? text : name != nullptr ? name : "");
+}
+
 bool TranslateKey(XKeyEvent& key, DisplayEvent& event)
 {
     // The unshifted symbol names the key; some layouts give Tab's as ISO_Left_Tab, which means Shift.
@@ -69,6 +88,18 @@ bool TranslateKey(XKeyEvent& key, DisplayEvent& event)
     event.shift = (key.state & ShiftMask) != 0 || symbol == XK_ISO_Left_Tab;
     event.x = key.x;
     event.y = key.y;
+    DescribeKey(key, event.detail);
+    return true;
+}
+
+// The keyboard came or went. Moves of the focus inside the window and the grabs of a window
+// manager's shortcuts change nothing; focus that follows the pointer (no manager) counts.
+bool TranslateFocus(const XFocusChangeEvent& focus, DisplayEvent& event)
+{
+    if (focus.detail == NotifyInferior || focus.mode == NotifyGrab || focus.mode == NotifyUngrab) {
+        return false;
+    }
+    event.kind = focus.type == FocusIn ? DisplayEvent::Kind::KeyboardGained : DisplayEvent::Kind::KeyboardLost;
     return true;
 }
 
@@ -178,6 +209,9 @@ bool TranslateEvent(X11Connection& connection, XEvent& xevent, DisplayEvent& eve
         return TranslateMotion(connection.display, xevent, event) && !window->TakeOwnMove(xevent);
     case LeaveNotify:
         return TranslateLeave(xevent.xcrossing, event);
+    case FocusIn:
+    case FocusOut:
+        return TranslateFocus(xevent.xfocus, event);
     case ClientMessage:
         return TranslateMessage(connection, xevent.xclient, event);
     case Expose:

@@ -56,7 +56,7 @@ std::unique_ptr<X11Window> X11Window::Create(X11Connection& connection, const Wi
     attributes.border_pixel = 0;
     attributes.bit_gravity = NorthWestGravity;
     attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | LeaveWindowMask | KeyPressMask |
-                            KeyReleaseMask | StructureNotifyMask;
+                            KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
     unsigned long valueMask = CWBackPixmap | CWBorderPixel | CWBitGravity | CWEventMask;
     if (connection.colormap != 0) {
         attributes.colormap = connection.colormap;

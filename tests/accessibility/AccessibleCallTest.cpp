@@ -2,6 +2,7 @@
 // a bus: every call gets its reply or an error, and only a good DoAction asks for a click.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,100 @@ TEST_F(AccessibleCallTest, ExtentsOnTheScreenAndInTheWindow)
     })));
 }
 
+// Screen, window and parent coordinates (a button's parent is the window, the frame's stands on the
+// screen); a kind of coordinates that does not exist is refused, not taken for the window's.
+TEST_F(AccessibleCallTest, CoordinatesOfEveryKindAndNoOther)
+{
+    struct Case {
+        const char* path;
+        uint32_t coordinates;
+        std::vector<int32_t> position;
+    };
+    const Case cases[] = {
+        {kFramePath, 2, {892, 0}},
+        {kButton1, 2, {2, 42}},
+        {kButton1, 3, {}},
+        {kFramePath, 7, {}},
+    };
+    for (const Case& c : cases) {
+        CallOutcome outcome = Ask(c.path, "org.a11y.atspi.Component", "GetPosition", [&c](MessageWriter& out) {
+            out.UInt32(c.coordinates);
+        });
+        if (c.position.empty()) {
+            EXPECT_TRUE(IsError(outcome)) << c.path << " " << c.coordinates;
+        } else {
+            EXPECT_EQ(Box(outcome), c.position) << c.path << " " << c.coordinates;
+        }
+    }
+    auto containsIn = [this](uint32_t coordinates) {
+        CallOutcome outcome = Ask(kButton1, "org.a11y.atspi.Component", "Contains", [coordinates](MessageWriter& out) {
+            out.Int32(3);
+            out.Int32(43);
+            out.UInt32(coordinates);
+        });
+        MessageReader in(*dbus_, outcome.reply);
+        bool inside = false;
+        return IsError(outcome) ? std::string("error") : in.Bool(inside) && inside ? "inside" : "outside";
+    };
+    EXPECT_EQ(containsIn(1), "inside");
+    EXPECT_EQ(containsIn(0), "outside");
+    EXPECT_EQ(containsIn(9), "error");
+}
+
+// What GTK's objects say beside the tree: the action's description, the locale, who made them, what
+// kind of window the frame is, and a description of every object for the browsers.
+TEST_F(AccessibleCallTest, DescriptionsLocaleAttributesAndIntrospection)
+{
+    MessageReader actions(*dbus_, Ask(kButton1, "org.a11y.atspi.Action", "GetDescription", [](MessageWriter& out) {
+        out.Int32(0);
+    }).reply);
+    std::string description;
+    EXPECT_TRUE(actions.String(description));
+    EXPECT_EQ(description, "Starts the program");
+
+    setenv("LC_ALL", "", 1);
+    setenv("LC_MESSAGES", "fr_FR.UTF-8", 1);
+    auto locale = [this](uint32_t category) {
+        CallOutcome outcome = Ask(kRootPath, "org.a11y.atspi.Application", "GetLocale", [category](MessageWriter& out) {
+            out.UInt32(category);
+        });
+        MessageReader in(*dbus_, outcome.reply);
+        std::string text;
+        return IsError(outcome) ? std::string("error") : in.String(text) ? text : "?";
+    };
+    EXPECT_EQ(locale(0), "fr_FR.UTF-8");
+    EXPECT_EQ(locale(99), "error");
+    unsetenv("LC_MESSAGES");
+
+    auto attributes = [this](const char* path) {
+        MessageReader in(*dbus_, Ask(path, kAccessible, "GetAttributes").reply);
+        MessageReader list(*dbus_);
+        MessageReader entry(*dbus_);
+        std::vector<std::string> pairs;
+        EXPECT_TRUE(in.Enter(DBUS_TYPE_ARRAY, list));
+        while (list.Enter(DBUS_TYPE_DICT_ENTRY, entry)) {
+            std::string name;
+            std::string value;
+            EXPECT_TRUE(entry.String(name) && entry.String(value));
+            pairs.push_back(name + ":" + value);
+        }
+        return pairs;
+    };
+    EXPECT_EQ(attributes(kFramePath), (std::vector<std::string>{"toolkit:Kivo", "window-type:normal"}));
+    EXPECT_EQ(attributes(kButton1), std::vector<std::string>{"toolkit:Kivo"});
+
+    for (const char* path : {kRootPath, kFramePath, kButton1}) {
+        MessageReader in(*dbus_, Ask(path, "org.freedesktop.DBus.Introspectable", "Introspect").reply);
+        std::string xml;
+        ASSERT_TRUE(in.String(xml)) << path;
+        EXPECT_NE(xml.find("<interface name=\"org.a11y.atspi.Accessible\">"), std::string::npos) << path;
+        bool button = path == kButton1;
+        EXPECT_EQ(xml.find("<interface name=\"org.a11y.atspi.Action\">") != std::string::npos, button) << path;
+        EXPECT_EQ(xml.find("<interface name=\"org.a11y.atspi.Application\">") != std::string::npos, path == kRootPath)
+            << path;
+    }
+}
+
 TEST_F(AccessibleCallTest, StatesFollowTheFocusAndTheScreen)
 {
     auto states = [this](const char* path) {
@@ -195,6 +290,12 @@ TEST_F(AccessibleCallTest, StatesFollowTheFocusAndTheScreen)
         focusable | showing | visible);
     EXPECT_EQ(states(kButton1) & (focused | showing), focused | showing);
     EXPECT_EQ(states("/org/a11y/atspi/accessible/button2") & (focused | showing), 0u);
+    // Without the keyboard the window is not active, and its focus no one's.
+    constexpr uint64_t active = 1ull << 1;
+    EXPECT_EQ(states(kFramePath) & active, active);
+    tree_.active = false;
+    EXPECT_EQ(states(kFramePath) & active, 0u);
+    EXPECT_EQ(states(kButton1) & focused, 0u);
 }
 
 TEST_F(AccessibleCallTest, OnlyAGoodClickAsksForAClick)

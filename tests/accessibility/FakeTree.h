@@ -49,8 +49,11 @@ public:
         return true;
     }
 
+    bool Active() const override { return active; }
+
     std::vector<AccessibleButton> buttons;
     std::vector<int32_t> clicks;
+    bool active = true;
 };
 
 } // namespace kivo::test

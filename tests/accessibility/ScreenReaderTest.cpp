@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -63,11 +64,22 @@ protected:
     }
 
     // The client's report, on a session bus of its own.
-    ChildOutcome RunClient(const std::string& status) const
+    ChildOutcome RunClient(const std::string& status, const std::string& scenario = "tree") const
     {
         return RunProgram({"/usr/bin/dbus-run-session", "--", kPython, KIVO_SCREEN_READER_CLIENT, LauncherPath(), fifo_,
-                              status},
+                              status, scenario},
             Environment(), 90000);
+    }
+
+    // How many times the program was started.
+    int Starts(const std::string& program) const
+    {
+        std::ifstream marks(run_.apps() + "/" + program + ".ran");
+        int count = 0;
+        for (std::string line; std::getline(marks, line);) {
+            ++count;
+        }
+        return count;
     }
 
     // Started programs run on their own: their mark may come a moment after the launcher ends.
@@ -115,7 +127,7 @@ TEST_F(ScreenReaderTest, FindsClicksAndFollowsTheFocus)
     ASSERT_EQ(outcome.exitStatus, 0) << outcome.output << outcome.errors;
     const std::string& report = outcome.output;
     ExpectTheWindow(report);
-    EXPECT_EQ(Lines(report, "action "), std::vector<std::string>{"action 1 click True"}) << report;
+    EXPECT_EQ(Lines(report, "action "), std::vector<std::string>{"action 1 click 'Starts the program' True"}) << report;
     EXPECT_TRUE(Ran("HELLO.EX2")) << "the click starts the program";
     EXPECT_EQ(Lines(report, "focus event "), std::vector<std::string>{"focus event ['HELLO.EX2']"}) << report;
     EXPECT_EQ(Lines(report, "focused "), std::vector<std::string>{"focused ['HELLO.EX2']"}) << report;
@@ -135,6 +147,101 @@ TEST_F(ScreenReaderTest, RegistersWhenTheSwitchTurnsOnLater)
     EXPECT_EQ(Lines(outcome.output, "listens "), std::vector<std::string>{"listens True"}) << outcome.output;
     EXPECT_EQ(Lines(outcome.output, "found before "), std::vector<std::string>{"found before False"}) << outcome.output;
     ExpectTheWindow(outcome.output);
+    EXPECT_EQ(Lines(outcome.output, "launcher status "), std::vector<std::string>{"launcher status 0"});
+}
+
+// A reader's key listener has each key first: the one it keeps (Orca's KP_Enter, "where am I") does
+// nothing in the launcher, the one it lets through starts the focused program once.
+TEST_F(ScreenReaderTest, KeysGoToTheReaderFirst)
+{
+    std::string missing = MissingScreenReaderTools();
+    if (!missing.empty()) {
+        GTEST_SKIP() << "no accessibility bus to test on: " << missing;
+    }
+    ChildOutcome outcome = RunClient("IsEnabled", "keys");
+    ASSERT_EQ(outcome.exitStatus, 0) << outcome.output << outcome.errors;
+    EXPECT_EQ(Lines(outcome.output, "keys "),
+        std::vector<std::string>{"keys ['KP_Enter pressed', 'KP_Enter released', 'Return pressed', 'Return released']"})
+        << outcome.output;
+    EXPECT_EQ(Lines(outcome.output, "launcher status "), std::vector<std::string>{"launcher status 0"});
+    EXPECT_TRUE(Ran("CLOCK.ELF"));
+    EXPECT_EQ(Starts("CLOCK.ELF"), 1);
+}
+
+// A reader that listens for keys and hangs costs the first key its 250 ms and no more: the keys that
+// follow skip the registry until it answers, and the keyboard goes on working.
+TEST_F(ScreenReaderTest, AHungReaderNeverHoldsTheKeyboard)
+{
+    std::string missing = MissingScreenReaderTools();
+    if (!missing.empty()) {
+        GTEST_SKIP() << "no accessibility bus to test on: " << missing;
+    }
+    ChildOutcome outcome = RunClient("IsEnabled", "hung");
+    ASSERT_EQ(outcome.exitStatus, 0) << outcome.output << outcome.errors;
+    EXPECT_EQ(Lines(outcome.output, "focus events "), std::vector<std::string>{"focus events ['HELLO.EX2', 'NOTES.EX2']"})
+        << outcome.output;
+    EXPECT_EQ(Lines(outcome.output, "the first waited "),
+        std::vector<std::string>{"the first waited True the second did not True within a second True"})
+        << outcome.output;
+    EXPECT_EQ(Lines(outcome.output, "launcher status "), std::vector<std::string>{"launcher status 0"});
+}
+
+// Registered while another window has the keyboard, the launcher says nothing; then the frame's
+// active state and the focused button follow the keyboard as it comes and goes, each change told once.
+TEST_F(ScreenReaderTest, TheActiveWindowFollowsTheKeyboard)
+{
+    std::string missing = MissingScreenReaderTools();
+    if (!missing.empty()) {
+        GTEST_SKIP() << "no accessibility bus to test on: " << missing;
+    }
+    ChildOutcome outcome = RunClient("later:IsEnabled", "keyboard");
+    ASSERT_EQ(outcome.exitStatus, 0) << outcome.output << outcome.errors;
+    const std::string& report = outcome.output;
+    const std::string activated = "['object:state-changed:active Kivo Launcher 1', 'window:activate Kivo Launcher 0', "
+                                  "'object:state-changed:focused CLOCK.ELF 1'] (True, ['CLOCK.ELF'])";
+    const std::string deactivated = "['object:state-changed:focused CLOCK.ELF 0', "
+                                    "'object:state-changed:active Kivo Launcher 0', 'window:deactivate Kivo Launcher 0'] "
+                                    "(False, [])";
+    EXPECT_EQ(Lines(report, "registered "), std::vector<std::string>{"registered (False, []) []"}) << report;
+    EXPECT_EQ(Lines(report, "keyboard "),
+        (std::vector<std::string>{"keyboard in " + activated, "keyboard out " + deactivated, "keyboard in " + activated}))
+        << report;
+    // Held, the button says pressed; the press took the focus to it first.
+    EXPECT_EQ(Lines(report, "press "),
+        std::vector<std::string>{"press ['object:state-changed:focused CLOCK.ELF 0', "
+                                 "'object:state-changed:focused NOTES.EX2 1', 'object:state-changed:pressed NOTES.EX2 1']"})
+        << report;
+    EXPECT_EQ(Lines(report, "release "), std::vector<std::string>{"release ['object:state-changed:pressed NOTES.EX2 0']"})
+        << report;
+    EXPECT_EQ(Lines(report, "launcher status "), std::vector<std::string>{"launcher status 0"});
+}
+
+// The registry stopped while the launcher starts: its one-second wait for the embedding ends, and
+// once the registry goes on it answers, and the launcher is registered.
+TEST_F(ScreenReaderTest, ARegistryThatIsLateStillRegistersIt)
+{
+    std::string missing = MissingScreenReaderTools();
+    if (!missing.empty()) {
+        GTEST_SKIP() << "no accessibility bus to test on: " << missing;
+    }
+    ChildOutcome outcome = RunClient("IsEnabled", "paused");
+    ASSERT_EQ(outcome.exitStatus, 0) << outcome.output << outcome.errors;
+    ExpectTheWindow(outcome.output);
+    // Registered, it tells what changes.
+    EXPECT_EQ(Lines(outcome.output, "focus event "), std::vector<std::string>{"focus event ['HELLO.EX2']"}) << outcome.output;
+}
+
+// The accessibility bus goes away under the launcher and comes back: it is found on the new one.
+TEST_F(ScreenReaderTest, ABusThatComesBackIsRegisteredWith)
+{
+    std::string missing = MissingScreenReaderTools();
+    if (!missing.empty()) {
+        GTEST_SKIP() << "no accessibility bus to test on: " << missing;
+    }
+    ChildOutcome outcome = RunClient("IsEnabled", "busback");
+    ASSERT_EQ(outcome.exitStatus, 0) << outcome.output << outcome.errors;
+    EXPECT_EQ(Lines(outcome.output, "found on the new bus"), std::vector<std::string>{"found on the new bus"})
+        << outcome.output << outcome.errors;
     EXPECT_EQ(Lines(outcome.output, "launcher status "), std::vector<std::string>{"launcher status 0"});
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "hosted/accessibility/BusWire.h"
 #include "hosted/accessibility/StatusProbe.h"
 #include "tests/support/TempDir.h"
 

@@ -1,12 +1,16 @@
 // Calls from the accessibility bus as a hostile client may send them: any object, interface, method
 // and arguments, or any bytes the library takes as a message. Every call must get exactly its one
 // reply (none when it asks for none), and only a well-formed DoAction on a button may ask for a click.
+// The same message, taken as the registry's reply or signal, is read without harm, and only a method
+// return is taken as an answer.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "hosted/accessibility/AccessibleObjects.h"
+#include "hosted/accessibility/BusSession.h"
+#include "hosted/accessibility/RegistryCalls.h"
 #include "hosted/accessibility/MessageWriter.h"
 #include "tests/accessibility/FakeTree.h"
 
@@ -52,12 +56,12 @@ const char* const kPaths[] = {kRootPath, kFramePath, "/org/a11y/atspi/accessible
     "/org/a11y/atspi/cache", "/org/a11y/atspi/null", "/"};
 const char* const kInterfaces[] = {nullptr, "org.a11y.atspi.Accessible", "org.a11y.atspi.Application",
     "org.a11y.atspi.Component", "org.a11y.atspi.Action", "org.freedesktop.DBus.Properties", "org.a11y.atspi.Cache",
-    "org.example.Other"};
+    "org.freedesktop.DBus.Introspectable", "org.example.Other"};
 const char* const kMembers[] = {"Get", "GetAll", "Set", "GetChildAtIndex", "GetChildren", "GetIndexInParent",
     "GetRelationSet", "GetRole", "GetRoleName", "GetLocalizedRoleName", "GetState", "GetAttributes", "GetApplication",
     "GetInterfaces", "GetLocale", "Contains", "GetAccessibleAtPoint", "GetExtents", "GetPosition", "GetSize",
     "GetLayer", "GetMDIZOrder", "GrabFocus", "GetAlpha", "GetActions", "DoAction", "GetName", "GetLocalizedName",
-    "GetDescription", "GetKeyBinding", "GetItems", "Nope"};
+    "GetDescription", "GetKeyBinding", "GetItems", "Introspect", "Nope"};
 
 template <typename T, size_t N>
 const T& Pick(const T (&table)[N], Input& in)
@@ -177,6 +181,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (outcome.reply != nullptr) {
         dbus->dbus_message_unref(outcome.reply);
     }
+    bool answer = dbus->dbus_message_get_type(call) == DBUS_MESSAGE_TYPE_METHOD_RETURN;
+    bool value = false;
+    Check(!TakeKeyVerdict(*dbus, call, value) || answer);
+    Check(!TakeKeyListeners(*dbus, call, value) || answer);
+    Check(!TakeEmbedding(*dbus, call, identity) || answer);
+    RegistryNews news = ReadRegistrySignal(*dbus, call);
+    Check(news == RegistryNews::Nothing || dbus->dbus_message_get_type(call) == DBUS_MESSAGE_TYPE_SIGNAL);
     dbus->dbus_message_unref(call);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "hosted/accessibility/BusWire.h"
 #include "hosted/accessibility/StatusProbe.h"
 
 namespace {

@@ -194,7 +194,7 @@ TEST(LauncherRootTest, WithoutTheSettingTheLauncherListsTheRootItLiesIn)
 #if !KIVO_SANITIZED
 // Address-space limits from below the launcher's first window up to room for it: each run ends with a
 // failed listing (no window, no line, status 0), one out-of-memory line of the core types with status
-// 1, or the window; never by a signal. The sanitizers' allocator would end it at once, so only the
+// 1, a window without text and the line that says so with status 1, or the window; never by a signal. The sanitizers' allocator would end it at once, so only the
 // hosted heap is tried.
 TEST(LauncherMemoryTest, RunningOutOfMemoryNeverAbortsTheLauncher)
 {
@@ -217,7 +217,8 @@ TEST(LauncherMemoryTest, RunningOutOfMemoryNeverAbortsTheLauncher)
         EXPECT_EQ(outcome.signal, 0) << outcome.errors;
         lastHadWindow = std::filesystem::exists(run.dumpPath());
         if (outcome.exitStatus == 1) {
-            EXPECT_EQ(lines.count(outcome.output), 1u) << outcome.output;
+            bool noFont = outcome.output.empty() && outcome.errors.find("kivo: no usable font;") != std::string::npos;
+            EXPECT_TRUE(lines.count(outcome.output) == 1 || noFont) << outcome.output << outcome.errors;
             ++shortOfMemory;
         } else {
             EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
@@ -227,6 +228,38 @@ TEST(LauncherMemoryTest, RunningOutOfMemoryNeverAbortsTheLauncher)
     }
     EXPECT_GT(shortOfMemory, 0) << "no limit was tight enough";
     EXPECT_TRUE(lastHadWindow) << "no limit left room for the window";
+}
+
+// Descriptors from the fewest the program loads with up to enough: what cannot be had (the font, the
+// script) is said in lines of ours and fails the run, until the run is a normal one. The sanitizers
+// need descriptors of their own.
+TEST(LauncherDescriptorTest, TooFewDescriptorsFailTheRunInLinesOfOurs)
+{
+    LauncherRun run;
+    run.AddProgram("ONE.EX2");
+    std::vector<std::string> environment = run.Environment("");
+    environment.push_back("KIVO_EVENTS=/dev/null");
+    environment.push_back("KIVO_DUMP");
+    int failed = 0;
+    bool enough = false;
+    for (int descriptors = 3; descriptors <= 40 && !enough; ++descriptors) {
+        SCOPED_TRACE(std::to_string(descriptors) + " descriptors");
+        ChildOutcome outcome =
+            RunProgram({"/usr/bin/prlimit", "--nofile=" + std::to_string(descriptors), LauncherPath()}, environment);
+        // Too few even to load the program and its libraries: that is not ours.
+        if (outcome.exitStatus == 127 && failed == 0) {
+            continue;
+        }
+        enough = outcome.errors.empty();
+        failed += enough ? 0 : 1;
+        EXPECT_EQ(outcome.exitStatus, enough ? 0 : 1) << outcome.errors;
+        for (size_t start = 0; start < outcome.errors.size(); start = outcome.errors.find('\n', start) + 1) {
+            EXPECT_EQ(outcome.errors.compare(start, 6, "kivo: "), 0) << outcome.errors;
+        }
+        EXPECT_EQ(outcome.output, "");
+    }
+    EXPECT_GT(failed, 0) << "no limit was tight enough";
+    EXPECT_TRUE(enough) << "no run had descriptors enough";
 }
 #endif
 

@@ -147,6 +147,7 @@ TEST(ScriptRunTest, ClickFindsTheFirstControlWithTheWholeText)
     ChildOutcome outcome = RunForm(setup);
     EXPECT_EQ(outcome.output, "click \xC3\xA9T\xC3\xA9 \"1\".APP\nclick A.EX2\nreturned\n");
     EXPECT_EQ(outcome.errors, "kivo: event script line 2: no control has the text \"A.EX\"\n");
+    EXPECT_EQ(outcome.exitStatus, 1) << "a click that found nothing fails the run";
 }
 
 TEST(ScriptRunTest, PointerCommandsUseScreenCoordinates)
@@ -200,7 +201,8 @@ TEST(ScriptRunTest, TheCloseBoxEndsTheLoop)
     EXPECT_EQ(outcome.output, "returned\n");
 }
 
-TEST(ScriptRunTest, UnknownLinesAreReportedOnceAndSkipped)
+// The run goes on, but the script was not played as written: the program ends with status 1.
+TEST(ScriptRunTest, UnknownLinesAreReportedOnceAndSkippedAndFailTheRun)
 {
     RunSetup setup;
     setup.script = "jump 3\nclick A.EX2\nclickat 1\n";
@@ -209,6 +211,7 @@ TEST(ScriptRunTest, UnknownLinesAreReportedOnceAndSkipped)
     EXPECT_EQ(outcome.errors,
         "kivo: event script line 1: unknown command: jump 3\n"
         "kivo: event script line 3: unknown command: clickat 1\n");
+    EXPECT_EQ(outcome.exitStatus, 1);
 }
 
 // A script's bytes reach a terminal only escaped, as the dump escapes text; a NUL is shown, and a file
@@ -261,7 +264,7 @@ TEST(ScriptRunTest, LinesLongerThan64KiBAreReportedOnceAndSkipped)
         setup.stopAfterMs = c.stopAfterMs;
         ChildOutcome outcome = RunForm(setup, 20000);
         EXPECT_FALSE(outcome.timedOut);
-        EXPECT_EQ(outcome.exitStatus, 0);
+        EXPECT_EQ(outcome.exitStatus, c.errors.empty() ? 0 : 1);
         EXPECT_EQ(outcome.output, c.output + "returned\n");
         EXPECT_EQ(outcome.errors, c.errors);
     }
@@ -311,14 +314,14 @@ TEST(ScriptRunTest, TheScriptMayComeOnStandardInput)
     EXPECT_EQ(outcome.output, "click C.EX2\nclick A.EX2\nreturned\n");
 }
 
-TEST(ScriptRunTest, AScriptThatCannotBeReadIsReportedAndRunReturns)
+TEST(ScriptRunTest, AScriptThatCannotBeReadIsReportedAndRunReturnsAndFails)
 {
     TempDir folder;
     for (const std::string& source : {std::string("/nonexistent/events.txt"), folder.path()}) {
         RunSetup setup;
         setup.environment = {"KIVO_EVENTS=" + source};
         ChildOutcome outcome = RunForm(setup);
-        EXPECT_EQ(outcome.exitStatus, 0);
+        EXPECT_EQ(outcome.exitStatus, 1);
         EXPECT_EQ(outcome.output, "returned\n");
         EXPECT_EQ(outcome.errors, "kivo: cannot read the event script \"" + source + "\"\n");
     }

@@ -203,9 +203,16 @@ TEST_F(LauncherWaylandTest, LosingTheCompositorEndsItWithStatusOneAndOneLine)
     EXPECT_EQ(launcher->Errors(), "kivo: lost the connection to the Wayland compositor " + socket + "\n");
 }
 
+// Whether `errors` is one line, and one of ours.
+bool OneLineOfOurs(const std::string& errors)
+{
+    return errors.rfind("kivo: ", 0) == 0 && errors.find('\n') == errors.size() - 1;
+}
+
 // With the fewest descriptors the program can start with, the connection opens but the window's
-// buffers cannot be had: that is a failure, said in one line, with status 1. The sanitizers need
-// descriptors of their own to report.
+// buffers cannot be had: that is a failure, said in one line, with status 1. With a few more, what
+// still cannot be had (a buffer, the font) fails the run too, in one line of ours (none of the Wayland
+// library's), until there are enough for a normal run. The sanitizers need descriptors of their own to report.
 TEST_F(LauncherWaylandTest, TooFewDescriptorsForTheWindowEndWithStatusOne)
 {
     if (KIVO_SANITIZED) {
@@ -214,19 +221,28 @@ TEST_F(LauncherWaylandTest, TooFewDescriptorsForTheWindowEndWithStatusOne)
     AddPrograms({"A.EX2"});
     std::vector<std::string> environment = Environment();
     environment.push_back("KIVO_EVENTS=/dev/null");
-    // Below some number the dynamic loader cannot open the libraries (status 127): that is not ours.
-    bool tried = false;
-    for (int descriptors = 3; descriptors <= 12 && !tried; ++descriptors) {
+    int fewest = 0;
+    bool enough = false;
+    for (int descriptors = 3; descriptors <= 40 && !enough; ++descriptors) {
         ChildOutcome outcome =
             RunProgram({"/usr/bin/prlimit", "--nofile=" + std::to_string(descriptors), KIVO_LAUNCHER_PATH}, environment);
-        if (outcome.exitStatus == 127) {
+        // Below some number the dynamic loader cannot open the libraries (status 127): that is not ours.
+        if (outcome.exitStatus == 127 && fewest == 0) {
             continue;
         }
-        tried = true;
-        EXPECT_EQ(outcome.exitStatus, 1) << descriptors << " descriptors";
-        EXPECT_EQ(outcome.errors, "kivo: the display cannot make the window\n") << descriptors << " descriptors";
+        SCOPED_TRACE(std::to_string(descriptors) + " descriptors");
+        if (fewest == 0) {
+            fewest = descriptors;
+            EXPECT_EQ(outcome.exitStatus, 1);
+            EXPECT_EQ(outcome.errors, "kivo: the display cannot make the window\n");
+            continue;
+        }
+        enough = outcome.errors.empty();
+        EXPECT_EQ(outcome.exitStatus, enough ? 0 : 1) << outcome.errors;
+        EXPECT_TRUE(enough || OneLineOfOurs(outcome.errors)) << outcome.errors;
     }
-    EXPECT_TRUE(tried);
+    EXPECT_NE(fewest, 0);
+    EXPECT_TRUE(enough) << "no run had descriptors enough";
 }
 
 } // namespace

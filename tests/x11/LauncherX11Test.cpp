@@ -139,10 +139,11 @@ TEST_F(LauncherX11Test, WithoutAWindowManagerADragOnTheTitleBarMovesTheWindowIts
 TEST_F(LauncherX11Test, AClosedStandardErrorLeavesTheConnectionAlone)
 {
     AddProgram("A.EX2");
-    // The unknown line is reported on standard error, which must not be the display's connection.
-    std::string script = root_.dir().WriteFile("events.txt", "no such command\nclose\n");
+    // The font that is no file is reported on standard error, which must not be the display's connection.
+    std::string script = root_.dir().WriteFile("events.txt", "close\n");
     std::vector<std::string> environment = Environment();
     environment.push_back("KIVO_EVENTS=" + script);
+    environment.push_back("KIVO_FONT=/nonexistent/font.ttf");
     ChildOutcome outcome = RunProgram({"/bin/sh", "-c", "exec \"$0\" 2>&-", KIVO_LAUNCHER_PATH}, environment, 10000);
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_EQ(outcome.exitStatus, 0);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <vector>
 
 #include "hosted/display/EventWait.h"
@@ -20,25 +21,34 @@ using Kind = ScriptCommand::Kind;
 
 constexpr size_t kReadChunk = 64 * 1024;
 
+// The keysym, its X key code with a US layout and what a screen reader is told of it.
 struct KeyName {
     std::string_view name;
     Key key;
     bool shift;
+    uint32_t symbol;
+    uint32_t code;
+    const char* text;
 };
 
 constexpr KeyName kKeyNames[] = {
-    {"Tab", Key::Tab, false},
-    {"Shift+Tab", Key::Tab, true},
-    {"Enter", Key::Enter, false},
-    {"Space", Key::Space, false},
-    {"Up", Key::Up, false},
-    {"Down", Key::Down, false},
-    {"Left", Key::Left, false},
-    {"Right", Key::Right, false},
-    {"Home", Key::Home, false},
-    {"End", Key::End, false},
-    {"Escape", Key::Escape, false},
+    {"Tab", Key::Tab, false, 0xFF09, 23, "Tab"},
+    {"Shift+Tab", Key::Tab, true, 0xFE20, 23, "ISO_Left_Tab"},
+    {"Enter", Key::Enter, false, 0xFF0D, 36, "Return"},
+    {"KP_Enter", Key::Enter, false, 0xFF8D, 104, "KP_Enter"},
+    {"Space", Key::Space, false, 0x20, 65, " "},
+    {"Up", Key::Up, false, 0xFF52, 111, "Up"},
+    {"Down", Key::Down, false, 0xFF54, 116, "Down"},
+    {"Left", Key::Left, false, 0xFF51, 113, "Left"},
+    {"Right", Key::Right, false, 0xFF53, 114, "Right"},
+    {"Home", Key::Home, false, 0xFF50, 110, "Home"},
+    {"End", Key::End, false, 0xFF57, 115, "End"},
+    {"Escape", Key::Escape, false, 0xFF1B, 9, "Escape"},
+    // Only for a screen reader: Orca's own modifier.
+    {"Insert", Key::Other, false, 0xFF63, 118, "Insert"},
 };
+
+constexpr uint32_t kShiftBit = 1;
 
 bool IsBlank(char c)
 {
@@ -98,6 +108,11 @@ ScriptCommand ParseKey(std::string_view arguments)
             command.kind = Kind::Key;
             command.key = name.key;
             command.shift = name.shift;
+            command.detail.symbol = name.symbol;
+            command.detail.code = name.code;
+            command.detail.modifiers = name.shift ? kShiftBit : 0;
+            command.detail.typing = name.key == Key::Space;
+            snprintf(command.detail.text, sizeof command.detail.text, "%s", name.text);
             return command;
         }
     }
@@ -175,6 +190,15 @@ ScriptCommand ParseScriptLine(std::string_view line)
     }
     if (word == "wait") {
         return ParseWait(rest);
+    }
+    if (word == "keyboard") {
+        std::vector<std::string_view> words = Words(rest);
+        ScriptCommand command;
+        command.kind = words.size() != 1 ? Kind::Unknown
+                       : words[0] == "in" ? Kind::KeyboardGained
+                       : words[0] == "out" ? Kind::KeyboardLost
+                                           : Kind::Unknown;
+        return command;
     }
     if (word == "screenshot") {
         return ParseFile(Kind::Screenshot, rest);

@@ -11,7 +11,23 @@
 namespace kivo {
 
 struct ScriptCommand {
-    enum class Kind { Skip, Unknown, Click, ClickAt, Press, Release, Move, Key, Wait, Screenshot, Dump, Close };
+    // KeyboardGained and KeyboardLost: the window gets or loses the keyboard.
+    enum class Kind {
+        Skip,
+        Unknown,
+        Click,
+        ClickAt,
+        Press,
+        Release,
+        Move,
+        Key,
+        KeyboardGained,
+        KeyboardLost,
+        Wait,
+        Screenshot,
+        Dump,
+        Close
+    };
 
     Kind kind = Kind::Skip;
     // Screen coordinates, for ClickAt, Press, Release and Move.
@@ -20,6 +36,8 @@ struct ScriptCommand {
     int32_t milliseconds = 0;
     Key key = Key::None;
     bool shift = false;
+    // The key as an X server with a US layout would give it, for Key.
+    KeyDetail detail;
     // The control's text for Click (UTF-8), the file for Screenshot and Dump.
     std::string text;
 };

@@ -29,7 +29,8 @@ public:
     }
 
     void Play(const ScriptCommand& command, int lineNumber, const std::string& line);
-    bool AllWritten() const { return allWritten_; }
+    // False once a command could not be played: not understood, no such control, a file not written.
+    bool AllPlayed() const { return allPlayed_; }
 
 private:
     // Screen to window coordinates.
@@ -42,12 +43,13 @@ private:
     // holds the press, as a window system grabs the pointer for it.
     void Mouse(unsigned int message, int32_t screenX, int32_t screenY);
     void Click(const std::string& text, int lineNumber);
+    void PressKey(const ScriptCommand& command);
     void Wait(int32_t milliseconds);
 
     EventLoop& loop_;
     FormWindow& window_;
     Form& form_;
-    bool allWritten_ = true;
+    bool allPlayed_ = true;
 };
 
 void Player::Mouse(unsigned int message, int32_t screenX, int32_t screenY)
@@ -76,6 +78,21 @@ void Player::Click(const std::string& text, int lineNumber)
         }
     }
     fprintf(stderr, "kivo: event script line %d: no control has the text \"%s\"\n", lineNumber, ShownText(text).c_str());
+    allPlayed_ = false;
+}
+
+// Pressed and let go, each as the display would give it.
+void Player::PressKey(const ScriptCommand& command)
+{
+    DisplayEvent event;
+    event.key = command.key;
+    event.shift = command.shift;
+    event.detail = command.detail;
+    for (DisplayEvent::Kind kind : {DisplayEvent::Kind::KeyDown, DisplayEvent::Kind::KeyUp}) {
+        event.kind = kind;
+        event.detail.time = static_cast<uint32_t>(MonotonicMs());
+        loop_.SendKeyEvent(event);
+    }
 }
 
 void Player::Wait(int32_t milliseconds)
@@ -98,6 +115,7 @@ void Player::Play(const ScriptCommand& command, int lineNumber, const std::strin
         break;
     case Kind::Unknown:
         fprintf(stderr, "kivo: event script line %d: unknown command: %s\n", lineNumber, ShownText(line).c_str());
+        allPlayed_ = false;
         break;
     case Kind::Click:
         Click(command.text, lineNumber);
@@ -116,8 +134,13 @@ void Player::Play(const ScriptCommand& command, int lineNumber, const std::strin
         Mouse(kMessageMouseMove, command.x, command.y);
         break;
     case Kind::Key:
-        loop_.SendKey(kMessageKeyDown, command.key, command.shift);
-        loop_.SendKey(kMessageKeyUp, command.key, command.shift);
+        PressKey(command);
+        break;
+    case Kind::KeyboardGained:
+        loop_.SendActive(true);
+        break;
+    case Kind::KeyboardLost:
+        loop_.SendActive(false);
         break;
     case Kind::Wait:
         Wait(command.milliseconds);
@@ -127,14 +150,14 @@ void Player::Play(const ScriptCommand& command, int lineNumber, const std::strin
         if (!SaveScreenshot(loop_.display(), command.text.c_str())) {
             fprintf(stderr, "kivo: event script line %d: cannot write the screenshot \"%s\"\n", lineNumber,
                 ShownText(command.text).c_str());
-            allWritten_ = false;
+            allPlayed_ = false;
         }
         break;
     case Kind::Dump:
         if (!WriteTreeDump(form_, command.text.c_str())) {
             fprintf(stderr, "kivo: event script line %d: cannot write the dump \"%s\"\n", lineNumber,
                 ShownText(command.text).c_str());
-            allWritten_ = false;
+            allPlayed_ = false;
         }
         break;
     case Kind::Close:
@@ -150,11 +173,12 @@ bool PlayScript(EventLoop& loop, const std::string& source, EventWait& wait)
     ScriptReader reader(wait);
     if (!reader.Open(source)) {
         fprintf(stderr, "kivo: cannot read the event script \"%s\"\n", source.c_str());
-        return true;
+        return false;
     }
     Player player(loop);
     std::string line;
     int lineNumber = 0;
+    bool noneSkipped = true;
     while (!loop.Ended()) {
         // What the display has for the window comes in between the commands.
         loop.Pump(0);
@@ -170,6 +194,7 @@ bool PlayScript(EventLoop& loop, const std::string& source, EventWait& wait)
             ++lineNumber;
             fprintf(stderr, "kivo: event script line %d: longer than %zu bytes, skipped\n", lineNumber,
                 kLongestScriptLine);
+            noneSkipped = false;
             continue;
         }
         if (status != ScriptReader::Status::Line) {
@@ -179,7 +204,7 @@ bool PlayScript(EventLoop& loop, const std::string& source, EventWait& wait)
         player.Play(ParseScriptLine(line), lineNumber, line);
         loop.window().Repaint();
     }
-    return player.AllWritten();
+    return noneSkipped && player.AllPlayed();
 }
 
 } // namespace kivo
