@@ -1,4 +1,7 @@
-// kivo-launcher: starts the installed LAUNCHER.EX2 on the installed Kivo root unless KIVO_ROOT names one.
+// kivo-launcher: starts the installed LAUNCHER.EX2 on the user's own Kivo root, or on the installed one,
+// unless KIVO_ROOT names one.
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -28,12 +31,39 @@ bool InstalledRoot(char (&root)[PATH_MAX])
     return written > 0 && static_cast<size_t>(written) < sizeof root;
 }
 
+// The user's own root, $XDG_DATA_HOME/kivo/root (~/.local/share/kivo/root), when its application
+// folder is a folder: a user fills it with links to programs or small scripts of their own.
+bool UserRoot(char (&root)[PATH_MAX])
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    int written = 0;
+    // A relative XDG_DATA_HOME is to be ignored, as if it were unset.
+    if (data != nullptr && data[0] == '/') {
+        written = std::snprintf(root, sizeof root, "%s/kivo/root", data);
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] != '/') {
+            const passwd* user = getpwuid(getuid());
+            home = user != nullptr ? user->pw_dir : nullptr;
+        }
+        if (home == nullptr || home[0] != '/') {
+            return false;
+        }
+        written = std::snprintf(root, sizeof root, "%s/.local/share/kivo/root", home);
+    }
+    char apps[PATH_MAX];
+    struct stat status;
+    return written > 0 && static_cast<size_t>(written) < sizeof root &&
+           static_cast<size_t>(std::snprintf(apps, sizeof apps, "%s/APPS/KIVOFRMS", root)) < sizeof apps &&
+           stat(apps, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 const char kUsage[] =
     "Usage: kivo-launcher [--help | --version]\n"
-    "Starts the Kivo launcher on the installed Kivo root: a window at the screen's top-right corner\n"
-    "with a button for each program in the root's folder /APPS/KIVOFRMS. Its settings are\n"
-    "environment variables:\n"
-    "  KIVO_ROOT     the Kivo root, a host folder (default: the installed root)\n"
+    "Starts the Kivo launcher: a window at the screen's top-right corner with a button for each\n"
+    "program in the Kivo root's folder /APPS/KIVOFRMS. Its settings are environment variables:\n"
+    "  KIVO_ROOT     the Kivo root, a host folder (default: ~/.local/share/kivo/root, or\n"
+    "                $XDG_DATA_HOME/kivo/root, when it has APPS/KIVOFRMS; else the installed root)\n"
     "  KIVO_DISPLAY  wayland, x11 or headless (default: Wayland with WAYLAND_DISPLAY, else X11)\n"
     "  KIVO_SCALE    device pixels a side of one pixel, 1 to 4 (default: the display's)\n"
     "  KIVO_FONT     the font file to draw text with (default: DejaVu Sans or another sans font)\n"
@@ -90,8 +120,9 @@ int main(int, char** argv)
         return 127;
     }
     const char* chosen = std::getenv("KIVO_ROOT");
+    char own[PATH_MAX];
     if (chosen == nullptr || chosen[0] == '\0') {
-        setenv("KIVO_ROOT", root, 1);
+        setenv("KIVO_ROOT", UserRoot(own) ? own : root, 1);
     }
     // The exec keeps this process: its name becomes the file's, LAUNCHER.EX2, which the guard looks for.
     char* alone[] = {launcher, nullptr};

@@ -61,6 +61,12 @@ struct WindowSpec {
     // UTF-8.
     const char* title = "";
     double opacity = 1.0;
+    // The program's name for the desktop, its desktop entry's name ("kivo-launcher"): X11's class
+    // and Wayland's app_id.
+    const char* appId = "";
+    // The startup that this window ends (DESKTOP_STARTUP_ID, XDG_ACTIVATION_TOKEN); empty for none.
+    const char* startupId = "";
+    const char* activationToken = "";
 };
 
 class DisplayWindow {

@@ -2,8 +2,11 @@
 // again, and where the pointer and the focus are.
 #include "hosted/toolkit/FormWindow.h"
 
+#include <errno.h>
+
 #include <string>
 
+#include "hosted/toolkit/DesktopId.h"
 #include "hosted/toolkit/DeviceScale.h"
 #include "hosted/toolkit/Focus.h"
 #include "hosted/toolkit/FrameMetrics.h"
@@ -50,13 +53,23 @@ bool FormWindow::Show()
         return true;
     }
     std::string title = ToUtf8(form_.text);
+    std::string appId = DesktopId(program_invocation_short_name);
     WindowSpec request;
     request.bounds = DeviceBounds();
     request.title = title.c_str();
     request.opacity = form_.get_Opacity();
+    request.appId = appId.c_str();
+    ToolkitSession* session = Session();
+    if (session != nullptr) {
+        request.startupId = session->settings().startupId.c_str();
+        request.activationToken = session->settings().activationToken.c_str();
+    }
     window_ = display_.OpenWindow(request);
     if (window_ == nullptr) {
         return false;
+    }
+    if (session != nullptr) {
+        session->StartupEnded();
     }
     screenX_ = form_.x;
     screenY_ = form_.y;

@@ -28,6 +28,12 @@ ToolkitSession::ToolkitSession(ToolkitSettings settings)
 
 ToolkitSession::~ToolkitSession() = default;
 
+void ToolkitSession::StartupEnded()
+{
+    settings_.startupId.clear();
+    settings_.activationToken.clear();
+}
+
 Display& ToolkitSession::DisplayOrExit()
 {
     if (display_ != nullptr) {

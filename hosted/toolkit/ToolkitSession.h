@@ -19,6 +19,8 @@ public:
     ToolkitSession& operator=(const ToolkitSession&) = delete;
 
     const ToolkitSettings& settings() const { return settings_; }
+    // The desktop's startup is ended by the first window shown, once.
+    void StartupEnded();
     // What every wait of the process goes through: the display's, the event script's and the
     // accessibility bridge's.
     EventWait& wait() { return wait_; }

@@ -18,6 +18,7 @@
 #include "hosted/wayland/layer-shell-client.h"
 #include "hosted/wayland/SurfaceScale.h"
 #include "hosted/wayland/WaylandWindow.h"
+#include "hosted/wayland/xdg-activation-v1-client.h"
 #include "hosted/wayland/xdg-shell-client.h"
 
 namespace kivo {
@@ -86,6 +87,8 @@ void Global(void* data, wl_registry* registry, uint32_t name, const char* interf
     } else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0 && connection.wmBase == nullptr) {
         connection.wmBase = static_cast<xdg_wm_base*>(bind(xdg_wm_base_interface, 1));
         xdg_wm_base_add_listener(connection.wmBase, &kWmBaseListener, nullptr);
+    } else if (std::strcmp(interface, xdg_activation_v1_interface.name) == 0 && connection.activation == nullptr) {
+        connection.activation = static_cast<xdg_activation_v1*>(bind(xdg_activation_v1_interface, 1));
     } else if (std::strcmp(interface, wl_output_interface.name) == 0) {
         auto* output = new (std::nothrow) WaylandOutput;
         if (output == nullptr) {
@@ -238,6 +241,9 @@ WaylandConnection::~WaylandConnection()
     }
     if (wmBase != nullptr) {
         xdg_wm_base_destroy(wmBase);
+    }
+    if (activation != nullptr) {
+        xdg_activation_v1_destroy(activation);
     }
     DestroyScaleGlobals(*this);
     if (shm != nullptr) {

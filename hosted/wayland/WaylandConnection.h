@@ -20,6 +20,7 @@ struct wl_shm;
 struct wl_surface;
 struct wp_fractional_scale_manager_v1;
 struct wp_viewporter;
+struct xdg_activation_v1;
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
 struct zwlr_layer_surface_v1;
@@ -71,6 +72,8 @@ struct WaylandConnection {
     zwlr_layer_shell_v1* layerShell = nullptr;
     uint32_t layerShellVersion = 0;
     xdg_wm_base* wmBase = nullptr;
+    // What a window ends the desktop's startup with, where the compositor has it.
+    xdg_activation_v1* activation = nullptr;
     wp_fractional_scale_manager_v1* fractionalScale = nullptr;
     wp_viewporter* viewporter = nullptr;
     std::vector<std::unique_ptr<WaylandOutput>> outputs;

@@ -10,6 +10,7 @@
 #include <wayland-client.h>
 
 #include "hosted/wayland/layer-shell-client.h"
+#include "hosted/wayland/xdg-activation-v1-client.h"
 #include "hosted/wayland/xdg-shell-client.h"
 
 namespace kivo {
@@ -51,6 +52,11 @@ std::unique_ptr<WaylandWindow> WaylandWindow::Create(WaylandConnection& connecti
     if (window == nullptr) {
         return nullptr;
     }
+    // Desktops that started the program the X11 way hand their startup as DESKTOP_STARTUP_ID; a
+    // compositor takes that as a token too.
+    const char* token = request.activationToken != nullptr && request.activationToken[0] != '\0' ? request.activationToken
+                                                                                                : request.startupId;
+    window->activationToken_ = token != nullptr ? token : "";
     window->scale_ = connection.scale;
     window->units_ = ToUnits(request.bounds, connection.scale);
     window->opacity_ = request.opacity;
@@ -288,7 +294,8 @@ bool WaylandWindow::MakeToplevel(const WindowSpec& request)
     toplevel_ = xdg_surface_get_toplevel(xdgSurface_);
     xdg_toplevel_add_listener(toplevel_, &kToplevelListener, this);
     xdg_toplevel_set_title(toplevel_, request.title != nullptr ? request.title : "");
-    xdg_toplevel_set_app_id(toplevel_, "kivo");
+    // The desktop file's name, by which the compositor finds the program's entry and icon.
+    xdg_toplevel_set_app_id(toplevel_, request.appId != nullptr && request.appId[0] != '\0' ? request.appId : "kivo");
     surfaceScale_.Attach(connection_, surface_, this);
     SizeToplevel();
     wl_surface_commit(surface_);
@@ -390,6 +397,11 @@ void WaylandWindow::Commit()
     wl_surface_commit(surface_);
     pendingSlot_ = -1;
     pendingDamage_ = Rect{};
+    // The window shows from this frame on: the startup the desktop shows for it is over.
+    if (!activationToken_.empty() && connection_.activation != nullptr) {
+        xdg_activation_v1_activate(connection_.activation, activationToken_.c_str(), surface_);
+    }
+    activationToken_.clear();
 }
 
 void WaylandWindow::FrameDone()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "hosted/wayland/LayerPlacement.h"
 #include "hosted/wayland/ShmBuffers.h"
@@ -95,6 +96,8 @@ private:
     // The slot drawn but not yet committed, waiting for the compositor's frame, and its damage.
     int pendingSlot_ = -1;
     Rect pendingDamage_;
+    // The desktop's startup that the first frame ends; empty once it is ended or when there is none.
+    std::string activationToken_;
 };
 
 } // namespace kivo

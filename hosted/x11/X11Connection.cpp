@@ -19,10 +19,15 @@ bool InternAtoms(::Display* display, X11Atoms& atoms)
     char utf8String[] = "UTF8_STRING";
     char netSupported[] = "_NET_SUPPORTED";
     char netWmMoveResize[] = "_NET_WM_MOVERESIZE";
+    char netWmIcon[] = "_NET_WM_ICON";
+    char netStartupId[] = "_NET_STARTUP_ID";
+    char netStartupInfoBegin[] = "_NET_STARTUP_INFO_BEGIN";
+    char netStartupInfo[] = "_NET_STARTUP_INFO";
     char* names[] = {wmProtocols, wmDeleteWindow, motifWmHints, netWmName, netWmIconName, netWmPid, netWmWindowOpacity, utf8String,
-                     netSupported, netWmMoveResize};
+                     netSupported, netWmMoveResize, netWmIcon, netStartupId, netStartupInfoBegin, netStartupInfo};
     Atom* targets[] = {&atoms.wmProtocols, &atoms.wmDeleteWindow, &atoms.motifWmHints, &atoms.netWmName, &atoms.netWmIconName,
-                       &atoms.netWmPid, &atoms.netWmWindowOpacity, &atoms.utf8String, &atoms.netSupported, &atoms.netWmMoveResize};
+                       &atoms.netWmPid, &atoms.netWmWindowOpacity, &atoms.utf8String, &atoms.netSupported, &atoms.netWmMoveResize,
+                       &atoms.netWmIcon, &atoms.netStartupId, &atoms.netStartupInfoBegin, &atoms.netStartupInfo};
     constexpr int count = sizeof names / sizeof names[0];
     Atom values[count] = {};
     if (XInternAtoms(display, names, count, False, values) == 0) {

@@ -21,6 +21,10 @@ struct X11Atoms {
     Atom utf8String = 0;
     Atom netSupported = 0;
     Atom netWmMoveResize = 0;
+    Atom netWmIcon = 0;
+    Atom netStartupId = 0;
+    Atom netStartupInfoBegin = 0;
+    Atom netStartupInfo = 0;
 };
 
 // What the scale follows besides the resources: the XSETTINGS manager of the screen, where one runs.

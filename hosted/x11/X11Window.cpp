@@ -6,6 +6,7 @@
 #include <new>
 
 #include "hosted/x11/X11Monitors.h"
+#include "hosted/x11/X11WindowIdentity.h"
 #include "hosted/x11/X11WindowProperties.h"
 
 namespace kivo {
@@ -81,6 +82,9 @@ std::unique_ptr<X11Window> X11Window::Create(X11Connection& connection, const Wi
     connection.windows.push_back(made.get());
     SetWindowProperties(connection, window, request, placement);
     XMapWindow(connection.display, window);
+    if (request.startupId != nullptr && request.startupId[0] != '\0') {
+        EndStartup(connection, window, request.startupId);
+    }
     // The server maps the window while the first frame is drawn, not after.
     XFlush(connection.display);
     return made;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "hosted/x11/X11WindowIdentity.h"
+
 namespace kivo {
 namespace {
 
@@ -55,14 +57,9 @@ void SetTitle(const X11Connection& connection, ::Window window, const char* titl
     SetText(connection, window, connection.atoms.netWmIconName, connection.atoms.utf8String, utf8);
 }
 
-void SetIdentity(const X11Connection& connection, ::Window window)
+void SetIdentity(const X11Connection& connection, ::Window window, const WindowSpec& request)
 {
-    char instance[] = "kivo";
-    char kind[] = "Kivo";
-    XClassHint classHint{};
-    classHint.res_name = program_invocation_short_name != nullptr && *program_invocation_short_name != 0 ? program_invocation_short_name : instance;
-    classHint.res_class = kind;
-    XSetClassHint(connection.display, window, &classHint);
+    SetWindowIdentity(connection, window, request);
 
     // _NET_WM_PID means something only beside the machine it was read on.
     char host[HOST_NAME_MAX + 1] = {};
@@ -126,7 +123,7 @@ void SetBehaviour(const X11Connection& connection, ::Window window, double opaci
 void SetWindowProperties(const X11Connection& connection, ::Window window, const WindowSpec& request, Rect placement)
 {
     SetTitle(connection, window, request.title);
-    SetIdentity(connection, window);
+    SetIdentity(connection, window, request);
     SetPlacementHints(connection, window, placement);
     SetInput(connection, window);
     SetBehaviour(connection, window, request.opacity);

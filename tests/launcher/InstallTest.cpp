@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -18,7 +19,9 @@ protected:
     static void SetUpTestSuite()
     {
         prefix_ = new TempDir();
-        installed_ = RunProgram({KIVO_CMAKE_COMMAND, "--install", KIVO_BUILD_DIR, "--prefix", prefix_->path()},
+        // Under the strictest umask a builder may have: what it installs must still be usable by all.
+        installed_ = RunProgram({"/bin/sh", "-c", "umask 077 && exec \"$@\"", "sh", KIVO_CMAKE_COMMAND, "--install",
+                                 KIVO_BUILD_DIR, "--prefix", prefix_->path()},
                                 {"DESTDIR"}, 60000);
         // The build's own root holds the same demo programs; this one marks the installed root.
         prefix_->WriteFile("lib/kivo/root/APPS/KIVOFRMS/MARK.EX2", "", 0755);
@@ -35,16 +38,20 @@ protected:
     static std::string Command() { return Prefix() + "/bin/kivo-launcher"; }
 
     // A headless run of the installed command with an empty script and the KIVO_ROOT setting given
-    // ("KIVO_ROOT" alone removes it).
-    ChildOutcome RunInstalled(const std::string& root) const
+    // ("KIVO_ROOT" alone removes it), in a home of its own without a Kivo root, then `more`.
+    ChildOutcome RunInstalled(const std::string& root, const std::vector<std::string>& more = {}) const
     {
         std::vector<std::string> environment = work_.Environment("");
         std::erase_if(environment, [](const std::string& e) { return e.starts_with("KIVO_ROOT"); });
         environment.push_back(root);
+        environment.push_back("HOME=" + home_.path());
+        environment.push_back("XDG_DATA_HOME");
+        environment.insert(environment.end(), more.begin(), more.end());
         return RunProgram({Command()}, environment);
     }
 
     LauncherRun work_;
+    TempDir home_;
 
 private:
     static TempDir* prefix_;
@@ -61,6 +68,23 @@ TEST_F(InstallTest, LaysOutTheRootTheCommandAndTheManualPage)
                              "lib/kivo/root/APPS/KIVOFRMS/NOTES.APP/NOTES.EX2",
                              "lib/kivo/root/APPS/KIVOFRMS/README.TXT", "share/man/man1/kivo-launcher.1.gz"}) {
         EXPECT_TRUE(std::filesystem::is_regular_file(Prefix() + "/" + file)) << file;
+    }
+}
+
+// Folders and programs are 755 and other files 644, whatever the umask of the install.
+TEST_F(InstallTest, EveryUserCanReadWhatIsInstalled)
+{
+    using std::filesystem::perms;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Prefix())) {
+        perms mode = entry.symlink_status().permissions();
+        if (entry.is_symlink()) {
+            continue;
+        }
+        if (entry.is_directory() || (mode & perms::owner_exec) != perms::none) {
+            EXPECT_EQ(mode, static_cast<perms>(0755)) << entry.path();
+        } else {
+            EXPECT_EQ(mode, static_cast<perms>(0644)) << entry.path();
+        }
     }
 }
 
@@ -88,6 +112,56 @@ TEST_F(InstallTest, KeepsTheRootTheCallerNames)
     ChildOutcome outcome = RunInstalled("KIVO_ROOT=" + work_.root());
     EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
     EXPECT_EQ(ButtonTexts(work_.ReadDump()), std::vector<std::string>{"OWN.EX2"});
+}
+
+// Without KIVO_ROOT, the user's own root is used when its application folder is a folder.
+TEST_F(InstallTest, UsesTheUsersOwnRootWhenItHasAnApplicationFolder)
+{
+    struct Case {
+        const char* what;
+        // Where the user's root is made in the home, and whether its application folder is a folder.
+        const char* made;
+        bool folder;
+        // Settings beyond the home; "~" stands for the home's path.
+        std::vector<std::string> settings;
+        bool own;
+    };
+    const Case cases[] = {
+        {"the default place", ".local/share/kivo/root", true, {}, true},
+        {"XDG_DATA_HOME", "data/kivo/root", true, {"XDG_DATA_HOME=~/data"}, true},
+        {"XDG_DATA_HOME in place of the default", ".local/share/kivo/root", true, {"XDG_DATA_HOME=~/data"}, false},
+        {"a relative XDG_DATA_HOME is ignored", ".local/share/kivo/root", true, {"XDG_DATA_HOME=data"}, true},
+        {"an application folder that is a file", ".local/share/kivo/root", false, {}, false},
+        {"KIVO_ROOT wins", ".local/share/kivo/root", true, {"KIVO_ROOT=INSTALLED"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir home;
+        std::string apps = std::string(c.made) + "/APPS/KIVOFRMS";
+        if (c.folder) {
+            home.MakeDir(apps);
+            ASSERT_EQ(symlink(KIVO_APPS_DIR "/HELLO.EX2", (home.path() + "/" + apps + "/OWN.EX2").c_str()), 0);
+        } else {
+            home.MakeDir(std::string(c.made) + "/APPS");
+            home.WriteFile(apps, "");
+        }
+        std::vector<std::string> settings = {"HOME=" + home.path()};
+        for (std::string setting : c.settings) {
+            if (size_t at = setting.find('~'); at != std::string::npos) {
+                setting.replace(at, 1, home.path());
+            }
+            if (setting == "KIVO_ROOT=INSTALLED") {
+                setting = "KIVO_ROOT=" + Prefix() + "/lib/kivo/root";
+            }
+            settings.push_back(setting);
+        }
+        ChildOutcome outcome = RunInstalled("KIVO_ROOT", settings);
+        EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+        const std::vector<std::string> own = {"OWN.EX2"};
+        const std::vector<std::string> installed = {"CLOCK.ELF", "HELLO.EX2", "MARK.EX2", "NOTES.APP"};
+        EXPECT_EQ(ButtonTexts(work_.ReadDump()), c.own ? own : installed);
+        std::filesystem::remove(work_.dumpPath());
+    }
 }
 
 // The command's own options answer without a window; anything else that looks like one is refused.

@@ -317,6 +317,24 @@ TEST_P(StopSignalTest, OneIgnoredAtTheStartStaysIgnored)
     EXPECT_TRUE(run.ReadDump().found);
 }
 
+// The desktop's startup is the launcher's own to end: a program started from it gets neither of the
+// variables that name it, and so cannot end it early or claim it.
+TEST(LaunchEnvironmentTest, AStartedProgramGetsNoStartupOfTheDesktop)
+{
+    LauncherRun run;
+    std::string program = run.apps() + "/ENV.EX2";
+    std::ofstream(program) << "#!/bin/sh\necho \"${DESKTOP_STARTUP_ID-none} ${XDG_ACTIVATION_TOKEN-none}\" > \"$0.out\"\n"
+                              "mv \"$0.out\" \"$0.ran\"\n";
+    std::filesystem::permissions(program, std::filesystem::perms(0755));
+    std::vector<std::string> environment = run.Environment("click ENV.EX2\n");
+    environment.push_back("DESKTOP_STARTUP_ID=menu_TIME1");
+    environment.push_back("XDG_ACTIVATION_TOKEN=token");
+    ChildOutcome outcome = RunProgram({LauncherPath()}, environment);
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.errors;
+    ASSERT_TRUE(WaitForFile(program + ".ran")) << "ENV.EX2 did not run";
+    EXPECT_EQ(ReadFile(program + ".ran"), "none none\n");
+}
+
 struct LaunchCase {
     const char* what;
     // Programs of the folder; the first one's button is clicked.

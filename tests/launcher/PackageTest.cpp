@@ -28,8 +28,9 @@ protected:
             return;
         }
         work_ = new TempDir();
-        made_ = RunProgram({KIVO_CPACK_COMMAND, "--config", KIVO_BUILD_DIR "/CPackConfig.cmake", "-G", "DEB", "-B",
-                            work_->path()},
+        // Under the strictest umask a builder may have: the package must still be usable by all.
+        made_ = RunProgram({"/bin/sh", "-c", "umask 077 && exec \"$@\"", "sh", KIVO_CPACK_COMMAND, "--config",
+                            KIVO_BUILD_DIR "/CPackConfig.cmake", "-G", "DEB", "-B", work_->path()},
                            {"DESTDIR"}, 120000);
         for (const auto& entry : std::filesystem::directory_iterator(work_->path())) {
             if (entry.path().extension() == ".deb") {
@@ -57,6 +58,7 @@ protected:
     }
 
     static std::string Tree() { return work_->path() + "/tree"; }
+    static const std::string& Package() { return package_; }
 
     LauncherRun run_;
 
@@ -88,6 +90,19 @@ TEST_F(PackageTest, HoldsTheRootTheCommandAndWhatTheDesktopAndDistributionLookFo
     // Nothing of the builder's machine is left in the programs: no build folder to fall back on.
     for (const char* program : {"usr/bin/kivo-launcher", "usr/lib/kivo/root/APPS/LAUNCHER.EX2"}) {
         EXPECT_EQ(ReadFile(Tree() + "/" + program).find(KIVO_BUILD_DIR), std::string::npos) << program;
+    }
+}
+
+// Folders and programs are 755 and other files 644 in the package, whatever the umask it was made under.
+TEST_F(PackageTest, EveryUserCanReadWhatItInstalls)
+{
+    ChildOutcome listing = RunProgram({KIVO_DPKG_DEB, "--contents", Package()}, {});
+    ASSERT_EQ(listing.exitStatus, 0) << listing.errors;
+    EXPECT_NE(listing.output, "");
+    for (size_t start = 0, end; (end = listing.output.find('\n', start)) != std::string::npos; start = end + 1) {
+        std::string line = listing.output.substr(start, end - start);
+        std::string mode = line.substr(0, line.find(' '));
+        EXPECT_TRUE(mode == "drwxr-xr-x" || mode == "-rwxr-xr-x" || mode == "-rw-r--r--" || mode == "lrwxrwxrwx") << line;
     }
 }
 

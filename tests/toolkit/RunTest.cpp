@@ -65,15 +65,19 @@ TEST(RunTest, InitializeTakesTheSettingsOutOfTheEnvironment)
         setenv("KIVO_EVENTS", "/tmp/events", 1);
         setenv("KIVO_SCREENSHOT", "/tmp/shot.png", 1);
         setenv("KIVO_DUMP", "/tmp/dump.txt", 1);
+        setenv("DESKTOP_STARTUP_ID", "menu_TIME1", 1);
+        setenv("XDG_ACTIVATION_TOKEN", "token", 1);
         Application::Initialize();
         auto shown = [](const char* name) { return getenv(name) != nullptr ? getenv(name) : "(none)"; };
+        // The desktop's startup is this program's to end, not its children's.
+        printf("%s %s\n", shown("DESKTOP_STARTUP_ID"), shown("XDG_ACTIVATION_TOKEN"));
         printf("%s %s %s\n", shown("KIVO_EVENTS"), shown("KIVO_SCREENSHOT"), shown("KIVO_DUMP"));
         // Programs started from a headless toolkit get an empty script of their own.
         System::Kivo::Forms::GetDefaultScreen();
         printf("%s %s %s\n", shown("KIVO_EVENTS"), shown("KIVO_SCREENSHOT"), shown("KIVO_DUMP"));
         Application::Dispose();
     });
-    EXPECT_EQ(outcome.output, "(none) (none) (none)\n/dev/null (none) (none)\n");
+    EXPECT_EQ(outcome.output, "(none) (none)\n(none) (none) (none)\n/dev/null (none) (none)\n");
 }
 
 TEST(RunTest, DefaultScreenHasTheDisplaysSizeInToolkitPixelsAndAToolkitCounter)
@@ -219,9 +223,9 @@ TEST(RunTest, EndFilesGoWhereAPlainCreateWould)
 TEST(RunTest, FilesThatCannotBeWrittenAreReported)
 {
     RunSetup setup;
-    // Neither a folder nor a device is a file to replace.
+    // A folder is neither a file to replace nor one to write in place.
     setup.script = "screenshot /nonexistent/a.png\ndump /nonexistent/a.txt\ndump /tmp\n";
-    setup.environment = {"KIVO_DUMP=/nonexistent/b.txt", "KIVO_SCREENSHOT=/dev/null"};
+    setup.environment = {"KIVO_DUMP=/nonexistent/b.txt", "KIVO_SCREENSHOT=/tmp"};
     ChildOutcome outcome = RunForm(setup);
     // The run goes on to its end, and fails there.
     EXPECT_EQ(outcome.output, "returned\n");
@@ -230,7 +234,7 @@ TEST(RunTest, FilesThatCannotBeWrittenAreReported)
         "kivo: event script line 1: cannot write the screenshot \"/nonexistent/a.png\"\n"
         "kivo: event script line 2: cannot write the dump \"/nonexistent/a.txt\"\n"
         "kivo: event script line 3: cannot write the dump \"/tmp\"\n"
-        "kivo: cannot write the screenshot \"/dev/null\"\n"
+        "kivo: cannot write the screenshot \"/tmp\"\n"
         "kivo: cannot write the dump \"/nonexistent/b.txt\"\n");
 }
 

@@ -61,7 +61,6 @@ TEST_F(X11DisplayTest, WindowStandsWhereTheBoundsSayWithoutDecorations)
 
     std::vector<long> protocols = client_->Longs(id, "WM_PROTOCOLS");
     EXPECT_NE(std::find(protocols.begin(), protocols.end(), client_->AtomOf("WM_DELETE_WINDOW")), protocols.end());
-    EXPECT_NE(client_->Text(id, "WM_CLASS").find("Kivo"), std::string::npos);
     EXPECT_EQ(client_->Longs(id, "_NET_WM_PID"), (std::vector<long>{static_cast<long>(getpid())}));
 }
 

@@ -23,6 +23,8 @@ ToolkitSettings TakeToolkitSettings()
     settings.events = Take("KIVO_EVENTS");
     settings.screenshot = Take("KIVO_SCREENSHOT");
     settings.dump = Take("KIVO_DUMP");
+    settings.startupId = Take("DESKTOP_STARTUP_ID");
+    settings.activationToken = Take("XDG_ACTIVATION_TOKEN");
     return settings;
 }
 

@@ -1,7 +1,11 @@
-// Files written whole or not at all: a temporary file beside the target, renamed over it when complete.
+// Files written whole or not at all: a temporary file beside the target, renamed over it when complete;
+// what cannot be replaced is written in place.
 #include "hosted/toolkit/script/WholeFile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "hosted/toolkit/script/InPlaceTarget.h"
 
 namespace kivo {
 
@@ -50,31 +56,69 @@ bool DanglingTarget(const char* path, std::string& target)
 }
 
 // The file that `path` names in the end: the target of a link, or where a create would put it when
-// nothing is there yet. False when something that is no regular file is there.
-bool Target(const char* path, std::string& target)
+// nothing is there yet.
+bool ReplacedFile(const char* path, std::string& target)
 {
-    struct stat status;
-    if (stat(path, &status) != 0) {
-        return errno == ENOENT && DanglingTarget(path, target);
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return false;
-    }
     char* real = realpath(path, nullptr);
     if (real == nullptr) {
-        return false;
+        return errno == ENOENT && DanglingTarget(path, target);
     }
     target = real;
     free(real);
     return true;
 }
 
+// The bytes are made in memory first, so that a failed writer leaves nothing half-written in a log.
+bool WriteInPlace(const Target& target, const std::function<bool(const char* temporaryPath)>& write)
+{
+    int memory = memfd_create("kivo-end-file", MFD_CLOEXEC);
+    bool written = false;
+    if (memory >= 0) {
+        char memoryPath[32];
+        snprintf(memoryPath, sizeof memoryPath, "/proc/self/fd/%d", memory);
+        written = write(memoryPath);
+        // What the program printed before comes first.
+        if (target.fd == STDOUT_FILENO) {
+            fflush(stdout);
+        }
+        // A reader that went away (a pipe into `head`) makes a failed write, not the end of the program.
+        sigset_t pipeSignal;
+        sigset_t previous;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
+        char bytes[1 << 16];
+        ssize_t size = 0;
+        for (off_t at = 0; written && (size = pread(memory, bytes, sizeof bytes, at)) > 0; at += size) {
+            written = WriteAll(target.fd, bytes, static_cast<size_t>(size));
+        }
+        written = written && size == 0;
+        // The signal the write raised is taken here, so that it does not come once the mask is back.
+        timespec now{};
+        while (sigtimedwait(&pipeSignal, nullptr, &now) == SIGPIPE) {
+        }
+        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+        close(memory);
+    }
+    if (target.owned) {
+        close(target.fd);
+    }
+    return written;
+}
+
 } // namespace
 
 bool WriteWholeFile(const char* path, const std::function<bool(const char* temporaryPath)>& write)
 {
+    if (path == nullptr || path[0] == '\0') {
+        return false;
+    }
+    Target named = InPlaceTarget(path);
+    if (named.kind == TargetKind::InPlace) {
+        return WriteInPlace(named, write);
+    }
     std::string target;
-    if (path == nullptr || path[0] == '\0' || !Target(path, target)) {
+    if (named.kind == TargetKind::Refused || !ReplacedFile(path, target)) {
         return false;
     }
     std::string folder = Folder(target);
