@@ -25,13 +25,24 @@ import os
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
-import pyatspi
 from gi.repository import Gio, GLib
 
 launcher, fifo, status = sys.argv[1:4]
 scenario = sys.argv[4] if len(sys.argv) > 4 else "tree"
+
+# The switches are kept in the user's settings, which every session of the same home shares: the
+# services this session bus starts keep theirs in this run's own folder, so that a test running at the
+# same time cannot turn them off under a bus that comes back. Set before anything starts a service.
+settings = tempfile.TemporaryDirectory(prefix="settings-", dir=os.environ.get("XDG_RUNTIME_DIR"))
+session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+session.call_sync(
+    "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "UpdateActivationEnvironment",
+    GLib.Variant("(a{ss})", ({"XDG_CONFIG_HOME": settings.name},)), None, Gio.DBusCallFlags.NONE, 5000, None)
+
+import pyatspi  # noqa: E402  (after the settings: it may start the accessibility bus)
 
 
 def report(*words):
@@ -55,8 +66,6 @@ def find_application():
             return app
     return None
 
-
-session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
 
 
 def call(name, path, interface, method, arguments, bus=session):

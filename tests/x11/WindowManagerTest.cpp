@@ -167,11 +167,21 @@ TEST_P(WindowManagerMoveTest, AWindowDraggedByItsTitleBarStaysWhereItWasLeft)
     unsigned long window = StartLauncher(launcher);
     ASSERT_NE(window, 0u);
     ASSERT_TRUE(client_->CanFakeInput());
-    usleep(300000);
+    // A loaded machine's manager may frame and place the window late: the drag starts from the corner.
+    auto inCorner = [&] {
+        WindowBox outer = client_->OuterBox(window);
+        return outer.x + outer.width == client_->ScreenWidth() && outer.y == 0;
+    };
+    ASSERT_TRUE(WaitUntil(inCorner, 15000));
     WindowBox start = client_->OuterBox(window);
     // In steps, as a hand moves, so that the manager follows each one.
     DragTitleBar(window, -300, 200);
 
+    auto left = [&] {
+        WindowBox outer = client_->OuterBox(window);
+        return outer.x == start.x - 300 && outer.y == start.y + 200;
+    };
+    EXPECT_TRUE(WaitUntil(left, 15000)) << launcher->Errors();
     // The manager's word on the move's end must not bring it back to the corner.
     usleep(500000);
     WindowBox moved = client_->OuterBox(window);

@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cstring>
 #include <string>
-#include <string_view>
+
+#include "hosted/toolkit/script/DescriptorName.h"
 
 namespace kivo {
 
@@ -20,28 +20,6 @@ namespace {
 
 // Links followed before the name is taken as it is; the kernel's own limit for a path.
 constexpr int maxLinks = 40;
-
-// The descriptor that a name stands for, or -1.
-int DescriptorOfName(std::string_view name)
-{
-    if (name == "/dev/stdout") {
-        return STDOUT_FILENO;
-    }
-    if (name == "/dev/stderr") {
-        return STDERR_FILENO;
-    }
-    for (std::string_view folder : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/")}) {
-        if (name.size() > folder.size() && name.substr(0, folder.size()) == folder) {
-            std::string_view digits = name.substr(folder.size());
-            int fd = -1;
-            auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
-            if (error == std::errc() && end == digits.data() + digits.size() && fd >= 0) {
-                return fd;
-            }
-        }
-    }
-    return -1;
-}
 
 // The descriptor that `path` or a link on the way from it names, or -1.
 int NamedDescriptor(const char* path)
