@@ -79,6 +79,9 @@ void LauncherFixture::DragTitleBar(unsigned long window, int dx, int dy)
     int x = box.x + kBorderWidth + 20;
     int y = box.y + kBorderWidth + kTitleBarHeight / 2;
     client_->Press(x, y);
+    // A hand holds the button a moment before it moves: a manager that takes the move over from the
+    // window's request has taken hold of the pointer by then.
+    usleep(200000);
     constexpr int kSteps = 10;
     for (int step = 1; step <= kSteps; ++step) {
         usleep(20000);

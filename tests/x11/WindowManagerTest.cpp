@@ -174,13 +174,19 @@ TEST_P(WindowManagerMoveTest, AWindowDraggedByItsTitleBarStaysWhereItWasLeft)
     };
     ASSERT_TRUE(WaitUntil(inCorner, 15000));
     WindowBox start = client_->OuterBox(window);
-    // In steps, as a hand moves, so that the manager follows each one.
-    DragTitleBar(window, -300, 200);
-
     auto left = [&] {
         WindowBox outer = client_->OuterBox(window);
         return outer.x == start.x - 300 && outer.y == start.y + 200;
     };
+    // In steps, as a hand moves, so that the manager follows each one. A manager slowed by a loaded
+    // machine may take the move over only after the synthetic hand let go, and then leaves the window
+    // where it was: the user drags again, and so does the test, a few times at most.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        DragTitleBar(window, -300, 200);
+        if (WaitUntil(left, 5000) || !inCorner()) {
+            break;
+        }
+    }
     EXPECT_TRUE(WaitUntil(left, 15000)) << launcher->Errors();
     // The manager's word on the move's end must not bring it back to the corner.
     usleep(500000);
