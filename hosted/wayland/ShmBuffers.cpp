@@ -50,17 +50,13 @@ void ShmBuffers::Clear()
         if (slot.buffer != nullptr) {
             wl_buffer_destroy(slot.buffer);
         }
+        if (slot.memory != nullptr) {
+            munmap(slot.memory, slotBytes_);
+        }
         slot = Slot{};
     }
-    if (memory_ != nullptr) {
-        munmap(memory_, bytes_);
-        memory_ = nullptr;
-    }
-    if (fd_ >= 0) {
-        close(fd_);
-        fd_ = -1;
-    }
-    bytes_ = 0;
+    shm_ = nullptr;
+    slotBytes_ = 0;
     width_ = 0;
     height_ = 0;
     last_ = -1;
@@ -70,53 +66,66 @@ bool ShmBuffers::Create(wl_shm* shm, int32_t width, int32_t height, double opaci
 {
     Clear();
     size_t slotBytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
-    if (width <= 0 || height <= 0 || slotBytes * kSlots > INT32_MAX) {
+    if (width <= 0 || height <= 0 || slotBytes > INT32_MAX) {
         return false;
     }
-    bytes_ = slotBytes * kSlots;
-    // Started programs must not inherit the compositor's view of our pixels.
-    fd_ = memfd_create("kivo-frame", MFD_CLOEXEC);
-    if (fd_ < 0 || ftruncate(fd_, static_cast<off_t>(bytes_)) != 0) {
-        return false;
-    }
-    void* mapped = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-    if (mapped == MAP_FAILED) {
-        return false;
-    }
-    // The library sends a copy of the descriptor and ends the connection when it cannot make one: with
-    // no descriptor to spare, the buffers are missing instead.
-    int spare = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
-    if (spare < 0) {
-        munmap(mapped, bytes_);
-        return false;
-    }
-    close(spare);
-    memory_ = static_cast<uint32_t*>(mapped);
+    shm_ = shm;
+    slotBytes_ = slotBytes;
     width_ = width;
     height_ = height;
     table_ = OpacityTable(opacity);
-    wl_shm_pool* pool = shm != nullptr ? wl_shm_create_pool(shm, fd_, static_cast<int32_t>(bytes_)) : nullptr;
-    for (int i = 0; i < kSlots; ++i) {
-        Slot& slot = slots_[i];
-        // The memory file starts as zeros: fully transparent, and stale everywhere.
-        slot.stale = Rect{0, 0, width, height};
-        if (pool != nullptr) {
-            slot.buffer = wl_shm_pool_create_buffer(pool, static_cast<int32_t>(slotBytes * i), width, height, width * 4,
-                                                    WL_SHM_FORMAT_ARGB8888);
-            static const wl_buffer_listener listener = {Released};
-            wl_buffer_add_listener(slot.buffer, &listener, &slot);
-        }
+    if (!Make(0)) {
+        Clear();
+        return false;
     }
-    if (pool != nullptr) {
+    return true;
+}
+
+bool ShmBuffers::Make(int index)
+{
+    Slot& slot = slots_[index];
+    if (slot.memory != nullptr) {
+        return true;
+    }
+    // Started programs must not inherit the compositor's view of our pixels.
+    int fd = memfd_create("kivo-frame", MFD_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    void* mapped = MAP_FAILED;
+    if (ftruncate(fd, static_cast<off_t>(slotBytes_)) == 0) {
+        mapped = mmap(nullptr, slotBytes_, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    }
+    // The library sends a copy of the descriptor and ends the connection when it cannot make one: with
+    // no descriptor to spare, the buffer is missing instead.
+    int spare = mapped != MAP_FAILED ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (spare < 0) {
+        if (mapped != MAP_FAILED) {
+            munmap(mapped, slotBytes_);
+        }
+        close(fd);
+        return false;
+    }
+    close(spare);
+    slot.memory = static_cast<uint32_t*>(mapped);
+    // The memory file starts as zeros: fully transparent, and stale everywhere.
+    slot.stale = Rect{0, 0, width_, height_};
+    if (shm_ != nullptr) {
+        wl_shm_pool* pool = wl_shm_create_pool(shm_, fd, static_cast<int32_t>(slotBytes_));
+        slot.buffer = wl_shm_pool_create_buffer(pool, 0, width_, height_, width_ * 4, WL_SHM_FORMAT_ARGB8888);
+        static const wl_buffer_listener listener = {Released};
+        wl_buffer_add_listener(slot.buffer, &listener, &slot);
         wl_shm_pool_destroy(pool);
     }
+    // The request holds a copy of its own until it is sent.
+    close(fd);
     return true;
 }
 
 int ShmBuffers::FreeSlot() const
 {
     for (int i = 0; i < kSlots; ++i) {
-        if (!slots_[i].held) {
+        if (slots_[i].memory == nullptr || !slots_[i].held) {
             return i;
         }
     }
@@ -134,6 +143,9 @@ void ShmBuffers::Touch(Rect area)
 void ShmBuffers::Refresh(int slot, const Canvas& canvas)
 {
     Slot& target = slots_[slot];
+    if (target.memory == nullptr) {
+        return;
+    }
     Rect copy = target.stale.Intersect(canvas.Area());
     target.stale = Rect{};
     if (canvas.Pixels() == nullptr) {
@@ -145,7 +157,7 @@ void ShmBuffers::Refresh(int slot, const Canvas& canvas)
         return;
     }
     Rect source = canvas.Area();
-    uint32_t* base = memory_ + static_cast<size_t>(slot) * static_cast<size_t>(width_) * static_cast<size_t>(height_);
+    uint32_t* base = target.memory;
     for (int32_t row = copy.y; row < copy.y + copy.height; ++row) {
         const uint32_t* in = canvas.Pixels() + static_cast<int64_t>(row - source.y) * canvas.Stride() + (copy.x - source.x);
         uint32_t* out = base + static_cast<int64_t>(row) * width_ + copy.x;
@@ -163,13 +175,13 @@ wl_buffer* ShmBuffers::Hand(int slot)
 
 const uint32_t* ShmBuffers::Pixels(int slot) const
 {
-    return memory_ + static_cast<size_t>(slot) * static_cast<size_t>(width_) * static_cast<size_t>(height_);
+    return slots_[slot].memory;
 }
 
 bool ShmBuffers::WriteLastFrame(const char* path) const
 {
     Canvas frame;
-    if (last_ < 0 || memory_ == nullptr || !frame.Reset(Rect{0, 0, width_, height_})) {
+    if (last_ < 0 || !frame.Reset(Rect{0, 0, width_, height_})) {
         return false;
     }
     uint32_t alpha = table_.Alpha();

@@ -48,6 +48,7 @@ protected:
 
 TEST_F(ShmBuffersTest, AFrameCopiesOnlyWhatChangedSinceThatBufferWasWritten)
 {
+    ASSERT_TRUE(buffers_.Make(1));
     canvas_.Fill(Rect{0, 0, 8, 4}, 0xFF111111);
     buffers_.Refresh(0, canvas_);
     buffers_.Refresh(1, canvas_);
