@@ -28,14 +28,35 @@ Rect Cover(Rect a, Rect b)
     return Rect{left, top, right - left, bottom - top};
 }
 
-OpacityTable::OpacityTable(double opacity)
+Premultiplier::Premultiplier(double opacity)
 {
     // NaN counts as opaque, as on X11.
     double clamped = opacity >= 0.0 ? std::min(opacity, 1.0) : (opacity < 0.0 ? 0.0 : 1.0);
-    uint32_t alpha = static_cast<uint32_t>(std::lround(clamped * 255.0));
-    alpha_ = alpha << 24;
-    for (uint32_t value = 0; value < 256; ++value) {
-        scaled_[value] = static_cast<uint8_t>((value * alpha + 127) / 255);
+    alpha_ = static_cast<uint32_t>(std::lround(clamped * 255.0));
+}
+
+void Premultiplier::ConvertRow(const uint32_t* in, uint32_t* out, int32_t count) const
+{
+    // Four pixels a step, each channel widened to 16 bits, where c * alpha + 127 + 256 fits; the
+    // same rounding as Convert. The canvas's own alpha byte is replaced by the window's.
+    using Bytes = uint8_t __attribute__((vector_size(16)));
+    using Channels = uint16_t __attribute__((vector_size(32)));
+    constexpr int32_t kStep = sizeof(Bytes) / sizeof(uint32_t);
+    const auto alpha = static_cast<uint16_t>(alpha_);
+    const auto opaque = static_cast<uint8_t>(alpha_);
+    const Bytes colours = {0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0};
+    const Bytes alphas = {0, 0, 0, opaque, 0, 0, 0, opaque, 0, 0, 0, opaque, 0, 0, 0, opaque};
+    int32_t done = 0;
+    for (; done + kStep <= count; done += kStep) {
+        Bytes pixels;
+        std::memcpy(&pixels, in + done, sizeof pixels);
+        Channels scaled = __builtin_convertvector(pixels, Channels) * alpha + 127;
+        scaled = (scaled + 1 + (scaled >> 8)) >> 8;
+        Bytes converted = (__builtin_convertvector(scaled, Bytes) & colours) | alphas;
+        std::memcpy(out + done, &converted, sizeof converted);
+    }
+    for (; done < count; ++done) {
+        out[done] = Convert(in[done]);
     }
 }
 
@@ -73,7 +94,7 @@ bool ShmBuffers::Create(wl_shm* shm, int32_t width, int32_t height, double opaci
     slotBytes_ = slotBytes;
     width_ = width;
     height_ = height;
-    table_ = OpacityTable(opacity);
+    premultiplier_ = Premultiplier(opacity);
     if (!Make(0)) {
         Clear();
         return false;
@@ -161,9 +182,7 @@ void ShmBuffers::Refresh(int slot, const Canvas& canvas)
     for (int32_t row = copy.y; row < copy.y + copy.height; ++row) {
         const uint32_t* in = canvas.Pixels() + static_cast<int64_t>(row - source.y) * canvas.Stride() + (copy.x - source.x);
         uint32_t* out = base + static_cast<int64_t>(row) * width_ + copy.x;
-        for (int32_t column = 0; column < copy.width; ++column) {
-            out[column] = table_.Convert(in[column]);
-        }
+        premultiplier_.ConvertRow(in, out, copy.width);
     }
 }
 
@@ -184,7 +203,7 @@ bool ShmBuffers::WriteLastFrame(const char* path) const
     if (last_ < 0 || !frame.Reset(Rect{0, 0, width_, height_})) {
         return false;
     }
-    uint32_t alpha = table_.Alpha();
+    uint32_t alpha = premultiplier_.Alpha();
     const uint32_t* in = Pixels(last_);
     for (int32_t row = 0; row < height_; ++row) {
         uint32_t* out = frame.Pixels() + static_cast<int64_t>(row) * frame.Stride();

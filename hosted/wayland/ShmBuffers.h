@@ -14,20 +14,26 @@ namespace kivo {
 // The least rectangle that holds both; an empty one adds nothing.
 Rect Cover(Rect a, Rect b);
 
-// Canvas pixels (0x..RRGGBB, opaque) as premultiplied ARGB8888 at one opacity.
-class OpacityTable {
+// Canvas pixels (0x..RRGGBB, opaque) as premultiplied ARGB8888 at one opacity: each channel c becomes
+// (c * alpha + 127) / 255, all three at once in the lanes of one 64-bit word.
+class Premultiplier {
 public:
-    explicit OpacityTable(double opacity);
-    uint32_t Alpha() const { return alpha_ >> 24; }
+    explicit Premultiplier(double opacity);
+    uint32_t Alpha() const { return alpha_; }
     uint32_t Convert(uint32_t pixel) const
     {
-        return alpha_ | static_cast<uint32_t>(scaled_[(pixel >> 16) & 0xFF]) << 16 |
-               static_cast<uint32_t>(scaled_[(pixel >> 8) & 0xFF]) << 8 | scaled_[pixel & 0xFF];
+        // Red, green and blue 16 bits apart, each lane wide enough for c * alpha + 127 + 256.
+        uint64_t lanes = (pixel & 0x00FF00FFu) | (static_cast<uint64_t>(pixel & 0x0000FF00u) << 24);
+        lanes = lanes * alpha_ + 0x007F007F007Fu;
+        // x / 255 == (x + 1 + (x >> 8)) >> 8 for every x that a lane holds here.
+        lanes = ((lanes + 0x000100010001u + ((lanes >> 8) & 0x00FF00FF00FFu)) >> 8) & 0x00FF00FF00FFu;
+        return alpha_ << 24 | static_cast<uint32_t>(lanes & 0x00FF00FFu) | static_cast<uint32_t>(lanes >> 24);
     }
+    // Converts `count` pixels, four at a time where the processor's vectors allow it.
+    void ConvertRow(const uint32_t* in, uint32_t* out, int32_t count) const;
 
 private:
     uint32_t alpha_ = 0;
-    std::array<uint8_t, 256> scaled_{};
 };
 
 // Up to three buffers, each in a memory file of its own: one shown, one on its way, and a spare for
@@ -78,7 +84,7 @@ private:
     void Clear();
 
     std::array<Slot, kSlots> slots_{};
-    OpacityTable table_{1.0};
+    Premultiplier premultiplier_{1.0};
     wl_shm* shm_ = nullptr;
     size_t slotBytes_ = 0;
     int32_t width_ = 0;
