@@ -31,13 +31,13 @@ std::vector<std::string> NeededLibraries(const std::string& program)
 }
 
 // FreeType (with the compression libraries it brings) and libpng are opened when the first text is
-// drawn or the first PNG written, after the window is up; libm is not used at all. The C++ runtime is
-// linked in, except in a sanitizer build, whose runtime needs the shared one.
+// drawn or the first PNG written, after the window is up. The C++ runtime is linked in and libm not
+// used, except in a sanitizer build, whose runtime needs the shared runtime and libm.
 TEST(ProgramLibrariesTest, AStartLoadsNoLibraryItsWindowDoesNotNeed)
 {
-    std::vector<std::string> opened = {"libfreetype.so", "libpng", "libz.so", "libbrotli", "libm.so"};
+    std::vector<std::string> opened = {"libfreetype.so", "libpng", "libz.so", "libbrotli"};
     if (!KIVO_SANITIZED) {
-        opened.push_back("libstdc++.so");
+        opened.insert(opened.end(), {"libstdc++.so", "libm.so"});
     }
     const std::string apps = KIVO_APPS_DIR;
     for (const std::string& program : {LauncherPath(), apps + "/HELLO.EX2", apps + "/CLOCK.ELF",
