@@ -185,6 +185,27 @@ TEST_F(LauncherWaylandTest, TheKeymapsLibraryIsOpenedOnlyOnceAKeymapComes)
     EXPECT_TRUE(WaitForFile(apps_ + "/B.ELF.ran", 5000)) << launcher->Errors();
 }
 
+// Without a keymap library that can be opened the keys do nothing, which one line of ours says; the
+// launcher goes on and ends as it would.
+TEST_F(LauncherWaylandTest, AKeymapLibraryThatCannotBeOpenedLeavesTheKeysOutInOneLine)
+{
+    ASSERT_TRUE(sway_.AddKeyboard()) << "the compositor gives no virtual keyboard";
+    AddPrograms({"A.EX2"});
+    std::string folder = root_.dir().MakeDir("libraries");
+    root_.dir().WriteFile("libraries/libxkbcommon.so.0", "no library\n");
+    std::unique_ptr<ChildProcess> launcher;
+    ASSERT_TRUE(StartLauncher(launcher, {"LD_LIBRARY_PATH=" + folder}));
+    const std::string line = "kivo: the Wayland compositor's keymap cannot be compiled (libxkbcommon.so.0 cannot be "
+                             "opened); keys do nothing until another comes\n";
+    long long deadline = NowMs() + 5000;
+    while (launcher->Errors().empty() && NowMs() < deadline) {
+        usleep(10000);
+    }
+    EXPECT_EQ(launcher->Errors(), line);
+    launcher->Signal(SIGTERM);
+    EXPECT_EQ(launcher->Wait(5000).exitStatus, 0) << launcher->Errors();
+}
+
 // The lines of what the launcher asked and heard (WAYLAND_DEBUG) while the pointer went up and down
 // its buttons 30 times, which repaints a button at every move.
 class HoverLogTest : public LauncherWaylandFixture {
