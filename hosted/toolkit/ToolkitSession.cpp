@@ -40,7 +40,11 @@ Display& ToolkitSession::DisplayOrExit()
         return *display_;
     }
     DisplayChoice choice;
+    // The font's library loads while the display waits for the window system's first reply: the
+    // first frame needs it, and that wait would be idle.
+    wait_.WhenIdle([](void*) { LoadFreeType(); }, nullptr);
     EndOnOutOfMemory([this, &choice] { choice = OpenDisplay(wait_); });
+    wait_.WhenIdle(nullptr, nullptr);
     if (choice.display == nullptr) {
         // A stop signal ends the program with status 0 wherever it comes, also while a display opens.
         if (choice.stopped || wait_.TakeStop()) {

@@ -15,6 +15,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Clock.h"
 #include "tests/support/KivoRoot.h"
+#include "tests/support/OpenDescriptors.h"
 #include "tests/support/TempDir.h"
 #ifdef KIVO_WITH_XVFB
 #include "tests/x11/XServer.h"
@@ -129,6 +130,17 @@ TEST_F(HostileCompositorTest, AStartThatWaitsEndsOnAStopWithinASecond)
         ExpectStopWithinASecond(c.mode, c.line);
         compositor_.reset();
     }
+}
+
+// The first frame needs the font's library: it is loaded while the start waits for the compositor's
+// first answer, here one that never comes.
+TEST_F(HostileCompositorTest, TheFontsLibraryLoadsWhileTheStartWaitsForTheCompositor)
+{
+    StartCompositor("silent");
+    StartLauncher();
+    ASSERT_TRUE(WaitUntil([this] { return compositor_->Output().find("client") != std::string::npos; }, 10000));
+    EXPECT_TRUE(WaitUntil([this] { return MapsFile(launcher_->pid(), "libfreetype.so"); }, 1500)) << launcher_->Errors();
+    ExpectStopWithinASecond("silent", "");
 }
 
 TEST_F(HostileCompositorTest, AnOutputThatComesShowsTheWindow)

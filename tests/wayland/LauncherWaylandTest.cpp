@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -17,6 +16,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Clock.h"
 #include "tests/support/KivoRoot.h"
+#include "tests/support/OpenDescriptors.h"
 #include "tests/wayland/LauncherWaylandFixture.h"
 
 namespace kivo::test {
@@ -150,19 +150,6 @@ TEST_F(LauncherWaylandTest, KeysFromTheCompositorsKeymapMoveTheFocusAndPressButt
     }
 }
 
-// Whether the process has a shared object of that name mapped.
-bool Maps(pid_t pid, const std::string& name)
-{
-    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-        if (line.substr(line.rfind('/') + 1).starts_with(name)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // The keymap's library is opened for the first keymap, not for the first frame; a keyboard that
 // comes after the window still moves the focus and presses buttons.
 TEST_F(LauncherWaylandTest, TheKeymapsLibraryIsOpenedOnlyOnceAKeymapComes)
@@ -170,13 +157,13 @@ TEST_F(LauncherWaylandTest, TheKeymapsLibraryIsOpenedOnlyOnceAKeymapComes)
     AddPrograms({"A.EX2", "B.ELF"});
     std::unique_ptr<ChildProcess> launcher;
     ASSERT_TRUE(StartLauncher(launcher));
-    EXPECT_FALSE(Maps(launcher->pid(), "libxkbcommon.so"));
+    EXPECT_FALSE(MapsFile(launcher->pid(), "libxkbcommon.so"));
     ASSERT_TRUE(sway_.AddKeyboard()) << "the compositor gives no virtual keyboard";
     long long deadline = NowMs() + 5000;
-    while (!Maps(launcher->pid(), "libxkbcommon.so") && NowMs() < deadline) {
+    while (!MapsFile(launcher->pid(), "libxkbcommon.so") && NowMs() < deadline) {
         usleep(10000);
     }
-    EXPECT_TRUE(Maps(launcher->pid(), "libxkbcommon.so"));
+    EXPECT_TRUE(MapsFile(launcher->pid(), "libxkbcommon.so"));
     ClickAt(1024 - OuterWidth() + 20, kBorderWidth + kTitleBarHeight / 2);
     constexpr unsigned kTab = 15;
     constexpr unsigned kEnter = 28;
