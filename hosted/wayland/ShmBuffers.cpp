@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include <wayland-client.h>
@@ -32,7 +31,8 @@ Premultiplier::Premultiplier(double opacity)
 {
     // NaN counts as opaque, as on X11.
     double clamped = opacity >= 0.0 ? std::min(opacity, 1.0) : (opacity < 0.0 ? 0.0 : 1.0);
-    alpha_ = static_cast<uint32_t>(std::lround(clamped * 255.0));
+    // Rounded by hand (clamped is not negative): lround is libm's, which the module would map for it.
+    alpha_ = static_cast<uint32_t>(clamped * 255.0 + 0.5);
 }
 
 void Premultiplier::ConvertRow(const uint32_t* in, uint32_t* out, int32_t count) const
