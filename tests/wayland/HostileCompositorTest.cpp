@@ -132,14 +132,17 @@ TEST_F(HostileCompositorTest, AStartThatWaitsEndsOnAStopWithinASecond)
     }
 }
 
-// The first frame needs the font's library: it is loaded while the start waits for the compositor's
-// first answer, here one that never comes.
-TEST_F(HostileCompositorTest, TheFontsLibraryLoadsWhileTheStartWaitsForTheCompositor)
+// The first frame needs the text's libraries: they load while the start waits for the compositor's
+// answers, the first piece (libpng, which FreeType brings) in the first wait, here one that never
+// ends, and nothing more in it.
+TEST_F(HostileCompositorTest, TheTextsLibrariesLoadWhileTheStartWaitsForTheCompositor)
 {
     StartCompositor("silent");
     StartLauncher();
     ASSERT_TRUE(WaitUntil([this] { return compositor_->Output().find("client") != std::string::npos; }, 10000));
-    EXPECT_TRUE(WaitUntil([this] { return MapsFile(launcher_->pid(), "libfreetype.so"); }, 1500)) << launcher_->Errors();
+    EXPECT_TRUE(WaitUntil([this] { return MapsFile(launcher_->pid(), "libpng16.so"); }, 1500)) << launcher_->Errors();
+    usleep(100000);
+    EXPECT_FALSE(MapsFile(launcher_->pid(), "libfreetype.so"));
     ExpectStopWithinASecond("silent", "");
 }
 
