@@ -133,17 +133,30 @@ TEST_F(HostileCompositorTest, AStartThatWaitsEndsOnAStopWithinASecond)
 }
 
 // The first frame needs the text's libraries: they load while the start waits for the compositor's
-// answers, the first piece (libpng, which FreeType brings) in the first wait, here one that never
-// ends, and nothing more in it.
+// answers, one piece a wait: libpng (which FreeType brings) in the first, here one that never ends for
+// a silent compositor, and FreeType in the next, here the wait for an output that does not come.
 TEST_F(HostileCompositorTest, TheTextsLibrariesLoadWhileTheStartWaitsForTheCompositor)
 {
-    StartCompositor("silent");
-    StartLauncher();
-    ASSERT_TRUE(WaitUntil([this] { return compositor_->Output().find("client") != std::string::npos; }, 10000));
-    EXPECT_TRUE(WaitUntil([this] { return MapsFile(launcher_->pid(), "libpng16.so"); }, 1500)) << launcher_->Errors();
-    usleep(100000);
-    EXPECT_FALSE(MapsFile(launcher_->pid(), "libfreetype.so"));
-    ExpectStopWithinASecond("silent", "");
+    struct Case {
+        const char* mode;
+        std::string line;
+        bool freeTypeLoaded;
+    };
+    const Case cases[] = {
+        {"silent", "", false},
+        {"no-output", kWaitsForAnOutput, true},
+    };
+    for (const Case& c : cases) {
+        StartCompositor(c.mode);
+        StartLauncher();
+        ASSERT_TRUE(WaitUntil([this] { return compositor_->Output().find("client") != std::string::npos; }, 10000)) << c.mode;
+        ASSERT_TRUE(LauncherSaid(c.line)) << c.mode << ": " << launcher_->Errors();
+        EXPECT_TRUE(WaitUntil([this] { return MapsFile(launcher_->pid(), "libpng16.so"); }, 1500)) << c.mode;
+        usleep(100000);
+        EXPECT_EQ(MapsFile(launcher_->pid(), "libfreetype.so"), c.freeTypeLoaded) << c.mode;
+        ExpectStopWithinASecond(c.mode, c.line);
+        compositor_.reset();
+    }
 }
 
 TEST_F(HostileCompositorTest, AnOutputThatComesShowsTheWindow)
