@@ -152,8 +152,12 @@ TEST_F(HostileCompositorTest, TheTextsLibrariesLoadWhileTheStartWaitsForTheCompo
         ASSERT_TRUE(WaitUntil([this] { return compositor_->Output().find("client") != std::string::npos; }, 10000)) << c.mode;
         ASSERT_TRUE(LauncherSaid(c.line)) << c.mode << ": " << launcher_->Errors();
         EXPECT_TRUE(WaitUntil([this] { return MapsFile(launcher_->pid(), "libpng16.so"); }, 1500)) << c.mode;
-        usleep(100000);
-        EXPECT_EQ(MapsFile(launcher_->pid(), "libfreetype.so"), c.freeTypeLoaded) << c.mode;
+        if (c.freeTypeLoaded) {
+            EXPECT_TRUE(WaitUntil([this] { return MapsFile(launcher_->pid(), "libfreetype.so"); }, 1500)) << c.mode;
+        } else {
+            usleep(100000);
+            EXPECT_FALSE(MapsFile(launcher_->pid(), "libfreetype.so")) << c.mode;
+        }
         ExpectStopWithinASecond(c.mode, c.line);
         compositor_.reset();
     }
