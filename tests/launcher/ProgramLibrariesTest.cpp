@@ -83,12 +83,13 @@ TEST_P(ProgramLibrariesBrokenTest, AFailureInItsOwnLine)
     std::vector<std::string> environment = run.Environment("");
     environment.push_back("LD_LIBRARY_PATH=" + folder.path());
     environment.push_back("KIVO_SCREENSHOT=" + screenshot);
+    // A named face is not blamed for what the missing library cannot do.
+    environment.push_back("KIVO_FONT=" + folder.WriteFile("named.ttf", "any face\n"));
     ChildOutcome outcome = RunProgram({LauncherPath()}, environment);
     EXPECT_EQ(outcome.exitStatus, 1) << outcome.errors;
     EXPECT_EQ(outcome.output, "");
-    EXPECT_NE(outcome.errors.find(kNoFont), std::string::npos) << outcome.errors;
     std::string noScreenshot = "kivo: cannot write the screenshot \"" + screenshot + "\"\n";
-    EXPECT_EQ(outcome.errors.find(noScreenshot) != std::string::npos, broken.screenshotLost) << outcome.errors;
+    EXPECT_EQ(outcome.errors, std::string(kNoFont) + (broken.screenshotLost ? noScreenshot : ""));
     EXPECT_EQ(std::filesystem::exists(screenshot), !broken.screenshotLost);
     // The window and its button were there all the same.
     EXPECT_EQ(ButtonTexts(run.ReadDump()), std::vector<std::string>{"ONE.EX2"});
