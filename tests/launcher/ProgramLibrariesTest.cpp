@@ -31,13 +31,14 @@ std::vector<std::string> NeededLibraries(const std::string& program)
 }
 
 // FreeType (with the compression libraries it brings) and libpng are opened when the first text is
-// drawn or the first PNG written, after the window is up. The C++ runtime is linked in and libm not
-// used, except in a sanitizer build, whose runtime needs the shared runtime and libm.
+// drawn or the first PNG written, after the window is up; kivo-launcher, which starts the launcher,
+// needs neither. The C++ runtime is linked in and libm not used, except in a sanitizer build, whose
+// runtime needs the shared C++ runtime and libm.
 TEST(ProgramLibrariesTest, AStartLoadsNoLibraryItsWindowDoesNotNeed)
 {
-    std::vector<std::string> opened = {"libfreetype.so", "libpng", "libz.so", "libbrotli"};
+    std::vector<std::string> notAtStart = {"libfreetype.so", "libpng", "libz.so", "libbrotli"};
     if (!KIVO_SANITIZED) {
-        opened.insert(opened.end(), {"libstdc++.so", "libm.so"});
+        notAtStart.insert(notAtStart.end(), {"libstdc++.so", "libm.so"});
     }
     const std::string apps = KIVO_APPS_DIR;
     for (const std::string& program : {LauncherPath(), apps + "/HELLO.EX2", apps + "/CLOCK.ELF",
@@ -45,7 +46,7 @@ TEST(ProgramLibrariesTest, AStartLoadsNoLibraryItsWindowDoesNotNeed)
         std::vector<std::string> needed = NeededLibraries(program);
         EXPECT_NE(std::find(needed.begin(), needed.end(), "libc.so.6"), needed.end()) << program;
         for (const std::string& library : needed) {
-            for (const std::string& name : opened) {
+            for (const std::string& name : notAtStart) {
                 EXPECT_FALSE(library.starts_with(name)) << program << " needs " << library;
             }
         }
