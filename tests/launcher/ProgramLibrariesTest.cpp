@@ -32,13 +32,17 @@ std::vector<std::string> NeededLibraries(const std::string& program)
 
 // FreeType (with the compression libraries it brings) and libpng are opened when the first text is
 // drawn or the first PNG written, after the window is up; kivo-launcher, which starts the launcher,
-// needs neither. The C++ runtime is linked in and libm not used, except in a sanitizer build, whose
-// runtime needs the shared C++ runtime and libm.
+// needs neither. The C++ runtime is linked in, and the programs' own code does without libm.
 TEST(ProgramLibrariesTest, AStartLoadsNoLibraryItsWindowDoesNotNeed)
 {
     std::vector<std::string> notAtStart = {"libfreetype.so", "libpng", "libz.so", "libbrotli"};
+    // A sanitizer build's runtime needs the shared C++ runtime and libm; a static build's FreeType and
+    // libpng need libm.
     if (!KIVO_SANITIZED) {
-        notAtStart.insert(notAtStart.end(), {"libstdc++.so", "libm.so"});
+        notAtStart.push_back("libstdc++.so");
+    }
+    if (!KIVO_SANITIZED && !KIVO_STATIC_LIBRARIES) {
+        notAtStart.push_back("libm.so");
     }
     const std::string apps = KIVO_APPS_DIR;
     for (const std::string& program : {LauncherPath(), apps + "/HELLO.EX2", apps + "/CLOCK.ELF",
@@ -70,6 +74,9 @@ class ProgramLibrariesBrokenTest : public ::testing::TestWithParam<BrokenLibrary
 // status 1, not a crash and not a run that pretends to have drawn or written.
 TEST_P(ProgramLibrariesBrokenTest, AFailureInItsOwnLine)
 {
+    if (KIVO_STATIC_LIBRARIES) {
+        GTEST_SKIP() << "this build links FreeType and libpng in";
+    }
     const BrokenLibrary& broken = GetParam();
     TempDir folder;
     std::string stands = folder.path() + "/" + broken.name;
