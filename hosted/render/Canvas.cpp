@@ -2,7 +2,6 @@
 #include "hosted/render/Canvas.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -169,7 +168,8 @@ void Canvas::Composite(const Canvas& source, double opacity)
     if (!(opacity > 0.0) || source.pixels_ == nullptr) {
         return;
     }
-    uint32_t scale = static_cast<uint32_t>(std::lround(std::min(opacity, 1.0) * 255.0));
+    // Rounded by hand (opacity is above 0 here): lround is libm's, which a start would map for it.
+    uint32_t scale = static_cast<uint32_t>(std::min(opacity, 1.0) * 255.0 + 0.5);
     Rect from = source.area_;
     Edges visible = Meet(EdgesOf(from), EdgesOf(clip_));
     if (pixels_ == nullptr || visible.Empty()) {

@@ -69,6 +69,10 @@ private:
     uint32_t* pixels_ = nullptr;
 };
 
+// Loads the font library ahead of the first font, so that a caller with time to spare (waiting for the
+// display's reply) can take that cost off the first frame; false when it cannot be loaded. Opening a
+// font loads it too; later calls cost nothing.
+bool LoadFreeType();
 // The face the toolkit draws with: KIVO_FONT, else a common sans font from its usual place, and
 // fontconfig only when none is there. Null when no font can be had; text is then not drawn.
 FontHandle OpenDefaultFont(int32_t pixelHeight);

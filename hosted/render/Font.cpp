@@ -1,14 +1,12 @@
 // FreeType behind the opaque Font: opening a face, its line metrics, and grey glyphs kept by code.
 #include "hosted/render/Font.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include FT_TRUETYPE_TABLES_H
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
+
+#include "hosted/render/FreeTypeLibrary.h"
 
 namespace kivo {
 namespace {
@@ -49,8 +47,8 @@ void CopyCoverage(const FT_Bitmap& bitmap, uint8_t* coverage)
 
 // The face of `path` at that height from a fresh mapping, which it reads from until it is done; null
 // when FreeType cannot use it.
-FT_Face OpenFace(FT_Library library, const char* path, int32_t faceIndex, int32_t pixelHeight, bool oneMap,
-                 FaceFile& file)
+FT_Face OpenFace(const FreeTypeLibrary& freeType, FT_Library library, const char* path, int32_t faceIndex,
+                 int32_t pixelHeight, bool oneMap, FaceFile& file)
 {
     file = MapFaceFile(path);
     if (file.bytes == nullptr) {
@@ -59,18 +57,18 @@ FT_Face OpenFace(FT_Library library, const char* path, int32_t faceIndex, int32_
     HideUnreadTables(file, faceIndex);
     bool trimmed = oneMap && KeepUnicodeMapOnly(file, faceIndex);
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(library, file.bytes, static_cast<FT_Long>(file.size), faceIndex, &face) == 0) {
+    if (freeType.FT_New_Memory_Face(library, file.bytes, static_cast<FT_Long>(file.size), faceIndex, &face) == 0) {
         // Without a map it takes, FreeType makes one up from the glyphs' names, which is no map at
         // all for many faces.
-        if (trimmed && (face->charmap == nullptr || FT_Get_CMap_Format(face->charmap) < 0)) {
-            FT_Done_Face(face);
+        if (trimmed && (face->charmap == nullptr || freeType.FT_Get_CMap_Format(face->charmap) < 0)) {
+            freeType.FT_Done_Face(face);
             UnmapFaceFile(file);
-            return OpenFace(library, path, faceIndex, pixelHeight, false, file);
+            return OpenFace(freeType, library, path, faceIndex, pixelHeight, false, file);
         }
-        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight)) == 0) {
+        if (freeType.FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight)) == 0) {
             return face;
         }
-        FT_Done_Face(face);
+        freeType.FT_Done_Face(face);
     }
     UnmapFaceFile(file);
     file = FaceFile{};
@@ -84,23 +82,25 @@ Font* Font::Open(const char* path, int32_t faceIndex, int32_t pixelHeight)
     if (path == nullptr || faceIndex < 0 || pixelHeight < 1 || pixelHeight > Font::kMaxPixelHeight) {
         return nullptr;
     }
+    const FreeTypeLibrary* freeType = LoadFreeTypeLibrary();
     FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) {
+    if (freeType == nullptr || freeType->FT_Init_FreeType(&library) != 0) {
         return nullptr;
     }
     FaceFile file;
-    FT_Face face = OpenFace(library, path, faceIndex, pixelHeight, true, file);
-    Font* font = face != nullptr ? new (std::nothrow) Font(library, face, file, pixelHeight) : nullptr;
+    FT_Face face = OpenFace(*freeType, library, path, faceIndex, pixelHeight, true, file);
+    Font* font = face != nullptr ? new (std::nothrow) Font(*freeType, library, face, file, pixelHeight) : nullptr;
     if (font == nullptr) {
-        FT_Done_Face(face);
+        freeType->FT_Done_Face(face);
         UnmapFaceFile(file);
-        FT_Done_FreeType(library);
+        freeType->FT_Done_FreeType(library);
     }
     return font;
 }
 
-Font::Font(FT_LibraryRec_* library, FT_FaceRec_* face, FaceFile file, int32_t pixelHeight)
-    : library_(library), face_(face), file_(file), pixelHeight_(pixelHeight)
+Font::Font(const FreeTypeLibrary& freeType, FT_LibraryRec_* library, FT_FaceRec_* face, FaceFile file,
+           int32_t pixelHeight)
+    : freeType_(freeType), library_(library), face_(face), file_(file), pixelHeight_(pixelHeight)
 {
     const FT_Size_Metrics& metrics = face_->size->metrics;
     ascender_ = std::max(CeilPixels(metrics.ascender), 0);
@@ -108,8 +108,8 @@ Font::Font(FT_LibraryRec_* library, FT_FaceRec_* face, FaceFile file, int32_t pi
     reachUp_ = ascender_;
     reachDown_ = descender_;
     if (FT_IS_SCALABLE(face_)) {
-        reachUp_ = std::max(reachUp_, CeilPixels(FT_MulFix(face_->bbox.yMax, metrics.y_scale)));
-        reachDown_ = std::max(reachDown_, CeilPixels(FT_MulFix(-face_->bbox.yMin, metrics.y_scale)));
+        reachUp_ = std::max(reachUp_, CeilPixels(freeType_.FT_MulFix(face_->bbox.yMax, metrics.y_scale)));
+        reachDown_ = std::max(reachDown_, CeilPixels(freeType_.FT_MulFix(-face_->bbox.yMin, metrics.y_scale)));
     }
     // Hinting and antialiasing may spill a pixel or two past the outline's box.
     reachUp_ += 2;
@@ -119,8 +119,8 @@ Font::Font(FT_LibraryRec_* library, FT_FaceRec_* face, FaceFile file, int32_t pi
 
 Font::~Font()
 {
-    FT_Done_Face(face_);
-    FT_Done_FreeType(library_);
+    freeType_.FT_Done_Face(face_);
+    freeType_.FT_Done_FreeType(library_);
     UnmapFaceFile(file_);
 }
 
@@ -146,13 +146,13 @@ const Glyph* Font::GlyphFor(uint32_t code) const
 bool Font::Render(uint32_t code, Glyph& glyph) const
 {
     glyph.code = code;
-    FT_UInt index = FT_Get_Char_Index(face_, code);
-    if (FT_Load_Glyph(face_, index, kLoadFlags) != 0) {
+    FT_UInt index = freeType_.FT_Get_Char_Index(face_, code);
+    if (freeType_.FT_Load_Glyph(face_, index, kLoadFlags) != 0) {
         return true;
     }
     FT_GlyphSlot slot = face_->glyph;
     glyph.advance = static_cast<int32_t>((slot->advance.x + 32) >> 6);
-    if (slot->format != FT_GLYPH_FORMAT_BITMAP && FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && freeType_.FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
         return true;
     }
     const FT_Bitmap& bitmap = slot->bitmap;
@@ -173,6 +173,11 @@ bool Font::Render(uint32_t code, Glyph& glyph) const
     glyph.width = static_cast<int32_t>(bitmap.width);
     glyph.height = static_cast<int32_t>(bitmap.rows);
     return true;
+}
+
+bool LoadFreeType()
+{
+    return LoadFreeTypeLibrary() != nullptr;
 }
 
 void CloseFont(Font* font)

@@ -12,6 +12,8 @@ struct FT_FaceRec_;
 
 namespace kivo {
 
+struct FreeTypeLibrary;
+
 // A rendered glyph: grey coverage (0..255), `width` bytes a row, placed `left` pixels right of the pen
 // and `top` pixels above the baseline.
 struct Glyph {
@@ -29,7 +31,8 @@ public:
     // Labels are a line of text; anything taller is a mistake, and it would make each glyph large.
     static constexpr int32_t kMaxPixelHeight = 256;
 
-    // Null when the file is not a face FreeType can use at that height, or memory is short.
+    // Null when the file is not a face FreeType can use at that height, FreeType cannot be loaded, or
+    // memory is short.
     static Font* Open(const char* path, int32_t faceIndex, int32_t pixelHeight);
     ~Font();
     Font(const Font&) = delete;
@@ -49,9 +52,11 @@ private:
     // Direct-mapped by code: Latin-1 never collides, and memory stays bounded whatever is drawn.
     static constexpr uint32_t kCacheSlots = 256;
 
-    Font(FT_LibraryRec_* library, FT_FaceRec_* face, FaceFile file, int32_t pixelHeight);
+    Font(const FreeTypeLibrary& freeType, FT_LibraryRec_* library, FT_FaceRec_* face, FaceFile file,
+         int32_t pixelHeight);
     bool Render(uint32_t code, Glyph& glyph) const;
 
+    const FreeTypeLibrary& freeType_;
     FT_LibraryRec_* library_;
     FT_FaceRec_* face_;
     // The face reads its tables from here until it is done.

@@ -123,6 +123,10 @@ FontHandle OpenFirstFont(const FontSearch& search, int32_t pixelHeight)
     if (pixelHeight < 1 || pixelHeight > Font::kMaxPixelHeight) {
         return FontHandle();
     }
+    // Without FreeType no face opens: nothing is worth looking for, nor a named face to be blamed.
+    if (!LoadFreeType()) {
+        return FontHandle();
+    }
     if (Font* font = OpenFile(search.named, pixelHeight)) {
         return FontHandle(font);
     }

@@ -1,11 +1,11 @@
-// Saving a canvas as an 8-bit RGB PNG file through libpng.
-#include <png.h>
-
+// Saving a canvas as an 8-bit RGB PNG file through libpng, which is opened for the first file.
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "hosted/render/Canvas.h"
+#include "hosted/render/PngLibrary.h"
 
 namespace kivo {
 namespace {
@@ -16,7 +16,9 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 
 [[noreturn]] void QuietError(png_structp png, png_const_charp)
 {
-    png_longjmp(png, 1);
+    LoadPngLibrary()->png_longjmp(png, 1);
+    // Not reached: png_longjmp never returns, which a pointer to it cannot say.
+    std::abort();
 }
 
 void ToRgb(const uint32_t* pixels, int32_t width, png_byte* rgb)
@@ -30,21 +32,22 @@ void ToRgb(const uint32_t* pixels, int32_t width, png_byte* rgb)
 
 // libpng reports errors by longjmp to here, so this frame holds nothing that needs destroying, and
 // nothing read after the jump is changed after setjmp.
-bool Encode(png_structp png, png_infop info, FILE* file, const Canvas& canvas, png_byte* rgb)
+bool Encode(const PngLibrary& libpng, png_structp png, png_infop info, FILE* file, const Canvas& canvas, png_byte* rgb)
 {
-    if (setjmp(png_jmpbuf(png)) != 0) {
+    // What png_jmpbuf() expands to, through the opened library.
+    if (setjmp(*libpng.png_set_longjmp_fn(png, longjmp, sizeof(jmp_buf))) != 0) {
         return false;
     }
     Rect area = canvas.Area();
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(area.width), static_cast<png_uint_32>(area.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
+    libpng.png_init_io(png, file);
+    libpng.png_set_IHDR(png, info, static_cast<png_uint_32>(area.width), static_cast<png_uint_32>(area.height), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    libpng.png_write_info(png, info);
     for (int32_t y = 0; y < area.height; ++y) {
         ToRgb(canvas.Pixels() + static_cast<size_t>(y) * static_cast<size_t>(canvas.Stride()), area.width, rgb);
-        png_write_row(png, rgb);
+        libpng.png_write_row(png, rgb);
     }
-    png_write_end(png, info);
+    libpng.png_write_end(png, info);
     return true;
 }
 
@@ -56,6 +59,11 @@ bool WritePng(const Canvas& canvas, const char* path)
     if (path == nullptr || canvas.Pixels() == nullptr || area.Empty()) {
         return false;
     }
+    // Without libpng no file is made, not even an empty one.
+    const PngLibrary* libpng = LoadPngLibrary();
+    if (libpng == nullptr) {
+        return false;
+    }
     png_byte* rgb = new (std::nothrow) png_byte[static_cast<size_t>(area.width) * 3];
     if (rgb == nullptr) {
         return false;
@@ -63,12 +71,12 @@ bool WritePng(const Canvas& canvas, const char* path)
     bool written = false;
     FILE* file = std::fopen(path, "wbe");
     if (file != nullptr) {
-        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, IgnoreWarning);
-        png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+        png_structp png = libpng->png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, QuietError, IgnoreWarning);
+        png_infop info = png != nullptr ? libpng->png_create_info_struct(png) : nullptr;
         if (info != nullptr) {
-            written = Encode(png, info, file, canvas, rgb);
+            written = Encode(*libpng, png, info, file, canvas, rgb);
         }
-        png_destroy_write_struct(&png, &info);
+        libpng->png_destroy_write_struct(&png, &info);
         // Data still buffered may fail to reach the disk only here.
         written = std::fclose(file) == 0 && written;
     }

@@ -93,6 +93,17 @@ TEST_F(PackageTest, HoldsTheRootTheCommandAndWhatTheDesktopAndDistributionLookFo
     }
 }
 
+// The libraries the programs open when first needed are dependencies as much as those they link, which
+// dpkg-shlibdeps finds by itself.
+TEST_F(PackageTest, DependsOnTheLibrariesItOpensAsOnThoseItLinks)
+{
+    ChildOutcome fields = RunProgram({KIVO_DPKG_DEB, "--field", Package(), "Depends"}, {});
+    ASSERT_EQ(fields.exitStatus, 0) << fields.errors;
+    for (const char* library : {"libfreetype6 (>= 2.12)", "libpng16-16 (>= 1.6.2-1)", "libc6 ("}) {
+        EXPECT_NE(fields.output.find(library), std::string::npos) << fields.output;
+    }
+}
+
 // Folders and programs are 755 and other files 644 in the package, whatever the umask it was made under.
 TEST_F(PackageTest, EveryUserCanReadWhatItInstalls)
 {
