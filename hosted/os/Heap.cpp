@@ -74,6 +74,8 @@ constinit char* currentChunk = nullptr;
 constinit unsigned nextRun = 0;
 constinit unsigned runsOfCurrentChunk = 0;
 constinit unsigned chunksMade = 0;
+// Chunks mapped for the pools, not taken from released large blocks.
+constinit unsigned freshChunks = 0;
 constinit bool hugePages = false;
 constinit std::atomic<bool> heapBusy{false};
 
@@ -148,8 +150,8 @@ char* MapChunk()
 }
 
 // A chunk out of a mapping of large blocks that a start has released, which may be shorter than a
-// chunk (its runs are then fewer), else a fresh one; a fresh one is on huge pages once the heap is
-// clearly large, as a second chunk may hold only a few runs more than the first.
+// chunk (its runs are then fewer), else a fresh one; fresh ones are on huge pages from the third on,
+// once the heap is clearly large: a second may hold only a few runs more than the first.
 bool AddChunk()
 {
     size_t length = chunkSize;
@@ -161,10 +163,11 @@ bool AddChunk()
         if (chunk == nullptr) {
             return false;
         }
-        if (hugePages && chunksMade > 1) {
+        if (hugePages && freshChunks > 1) {
             madvise(chunk, chunkSize, MADV_HUGEPAGE);
         }
         length = chunksMade == 0 ? runsOfFirstChunk * runSize : chunkSize;
+        ++freshChunks;
     }
     if (chunksMade == 0) {
         pthread_atfork(Acquire, Release, ResetInChild);
