@@ -76,6 +76,9 @@ constinit unsigned runsOfCurrentChunk = 0;
 constinit unsigned chunksMade = 0;
 // Chunks mapped for the pools, not taken from released large blocks.
 constinit unsigned freshChunks = 0;
+// Whether a block of the size that gets a mapping of its own was asked for: a sign that the program
+// builds large structures, and that its second chunk will soon be full.
+constinit std::atomic<bool> askedForLargeBlock{false};
 constinit bool hugePages = false;
 constinit std::atomic<bool> heapBusy{false};
 
@@ -150,8 +153,9 @@ char* MapChunk()
 }
 
 // A chunk out of a mapping of large blocks that a start has released, which may be shorter than a
-// chunk (its runs are then fewer), else a fresh one; fresh ones are on huge pages from the third on,
-// once the heap is clearly large: a second may hold only a few runs more than the first.
+// chunk (its runs are then fewer), else a fresh one. Fresh ones are on huge pages once the heap is
+// clearly large: from the third on, or from the second once a large block was asked for. A second
+// chunk of a small program may hold only a few runs more than the first.
 bool AddChunk()
 {
     size_t length = chunkSize;
@@ -163,7 +167,8 @@ bool AddChunk()
         if (chunk == nullptr) {
             return false;
         }
-        if (hugePages && freshChunks > 1) {
+        bool clearlyLarge = freshChunks > 1 || (freshChunks > 0 && askedForLargeBlock.load(std::memory_order_relaxed));
+        if (hugePages && clearlyLarge) {
             madvise(chunk, chunkSize, MADV_HUGEPAGE);
         }
         length = chunksMade == 0 ? runsOfFirstChunk * runSize : chunkSize;
@@ -235,7 +240,11 @@ void* TakeFromPoolOrFreshRun(unsigned sizeClass)
 [[gnu::noinline]] void* AllocateSlowly(size_t size)
 {
     if (size > heapLargestPooled) {
-        void* mapped = size >= heapSmallestMapped ? MapLargeBlock(size, hugePages) : nullptr;
+        void* mapped = nullptr;
+        if (size >= heapSmallestMapped) {
+            askedForLargeBlock.store(true, std::memory_order_relaxed);
+            mapped = MapLargeBlock(size, hugePages);
+        }
         return mapped != nullptr ? mapped : malloc(size);
     }
     unsigned sizeClass = ClassOf(size);
