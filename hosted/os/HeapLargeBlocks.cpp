@@ -170,7 +170,7 @@ Spare* SpareFor(size_t length)
     return fitting != nullptr ? fitting : largest;
 }
 
-// A mapping of at least `length` bytes made from a spare, or 0.
+// A mapping of at least `length` bytes made from a spare, or 0; `taken` is then set to its length.
 uintptr_t TakeSpare(size_t length, bool huge, size_t& taken)
 {
     Spare* spare = SparesInUse() ? SpareFor(length) : nullptr;
@@ -178,15 +178,16 @@ uintptr_t TakeSpare(size_t length, bool huge, size_t& taken)
         return 0;
     }
     uintptr_t start = spare->start;
-    taken = spare->length;
-    if (taken < length) {
-        start = MoveMapping(start, taken, length, huge);
+    size_t spareLength = spare->length;
+    if (spareLength < length) {
+        start = MoveMapping(start, spareLength, length, huge);
         if (start == 0) {
             return 0;
         }
-        taken = length;
+        spareLength = length;
     }
     *spare = Spare{};
+    taken = spareLength;
     return start;
 }
 
