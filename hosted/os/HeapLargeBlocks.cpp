@@ -120,12 +120,12 @@ uintptr_t MoveMapping(uintptr_t start, size_t oldLength, size_t length, bool hug
 // its lists' outgrown blocks just before it needs as much again, and pages faulted once cost nothing
 // the second time. Only one thread ever sees them: while threads run, releases unmap as before.
 struct Spare {
-    uintptr_t start;
-    size_t length;
+    uintptr_t start = 0;
+    size_t length = 0;
 };
 
 constexpr int kSpares = 16;
-constinit Spare spares[kSpares];
+constinit Spare spares[kSpares] = {};
 constinit bool keepingSpares = false;
 
 bool SparesInUse()
