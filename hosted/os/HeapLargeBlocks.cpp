@@ -1,5 +1,5 @@
 // Large blocks of the heap, each in a mapping of its own that its release hands back whole, or keeps
-// for later blocks while the program starts.
+// for the large blocks and pool chunks that follow.
 #include "hosted/os/HeapLargeBlocks.h"
 
 #include <sys/mman.h>
@@ -116,9 +116,10 @@ uintptr_t MoveMapping(uintptr_t start, size_t oldLength, size_t length, bool hug
     return target;
 }
 
-// Released mappings that a start keeps for its later blocks and chunks: it releases its listing and
-// its lists' outgrown blocks just before it needs as much again, and pages faulted once cost nothing
-// the second time. Only one thread ever sees them: while threads run, releases unmap as before.
+// Released mappings kept for the blocks and chunks that follow: a start releases its listing, its
+// sort's scratch and its lists' outgrown blocks just before it needs as much again, and pages faulted
+// once cost nothing the second time. Only one thread ever sees them: once another thread has run,
+// releases unmap as before and the kept ones stay as they are.
 struct Spare {
     uintptr_t start = 0;
     size_t length = 0;

@@ -1,5 +1,5 @@
 // Large blocks of the heap, each in a mapping of its own that its release hands back whole, or keeps
-// for later blocks while the program starts.
+// for the large blocks and pool chunks that follow.
 #pragma once
 
 #include <cstddef>
