@@ -205,27 +205,6 @@ TEST(HeapTest, WithThreadsAReleasedLargeBlockLeavesAtOnceThoughBlocksAreKept)
     EXPECT_EQ(outcome.exitStatus, 0);
 }
 
-// Too little address space to move a kept mapping into a larger one: the block asked for is had in
-// full some other way or not at all, never in the kept mapping's smaller size.
-TEST(HeapTest, AKeptMappingThatCannotGrowGivesNoBlockShorterThanAskedFor)
-{
-    ChildOutcome outcome = RunInChild([] {
-        KeepReleasedLargeBlocks(true);
-        HeapRelease(HeapAllocate(heapSmallestMapped));
-        constexpr size_t asked = size_t{16} << 20;
-        LimitAddressSpace(size_t{4} << 20);
-        auto* block = static_cast<unsigned char*>(HeapAllocate(asked));
-        bool whole = block == nullptr || !IsLargeBlock(block) || LargeBlockSize(block) >= asked;
-        if (block != nullptr && whole) {
-            memset(block, 1, asked);
-        }
-        printf("%s\n", block == nullptr ? "none" : whole ? "whole" : "short");
-        exit(0);
-    });
-    EXPECT_TRUE(outcome.output == "none\n" || outcome.output == "whole\n") << outcome.output;
-    EXPECT_EQ(outcome.exitStatus, 0);
-}
-
 // Resizing keeps the contents across every kind of block, from a pool's to a mapping's and back.
 TEST(HeapTest, ResizingKeepsTheBytesWhateverKindOfBlockItMoves)
 {
@@ -422,6 +401,28 @@ TEST(HeapTest, RunningOutOfMemoryEndsWithTheLineOfTheCaller)
         EXPECT_EQ(outcome.output, c.line);
         EXPECT_EQ(outcome.exitStatus, 1);
     }
+}
+
+// Too little address space to move a kept mapping into a larger one: the block asked for is had in
+// full some other way or not at all, never in the kept mapping's smaller size. The sanitizers'
+// allocator cannot run in a limited address space.
+TEST(HeapTest, AKeptMappingThatCannotGrowGivesNoBlockShorterThanAskedFor)
+{
+    ChildOutcome outcome = RunInChild([] {
+        KeepReleasedLargeBlocks(true);
+        HeapRelease(HeapAllocate(heapSmallestMapped));
+        constexpr size_t asked = size_t{16} << 20;
+        LimitAddressSpace(size_t{4} << 20);
+        auto* block = static_cast<unsigned char*>(HeapAllocate(asked));
+        bool whole = block == nullptr || !IsLargeBlock(block) || LargeBlockSize(block) >= asked;
+        if (block != nullptr && whole) {
+            memset(block, 1, asked);
+        }
+        printf("%s\n", block == nullptr ? "none" : whole ? "whole" : "short");
+        exit(0);
+    });
+    EXPECT_TRUE(outcome.output == "none\n" || outcome.output == "whole\n") << outcome.output;
+    EXPECT_EQ(outcome.exitStatus, 0);
 }
 
 #endif
