@@ -55,8 +55,9 @@ constexpr unsigned runShift = 14;
 constexpr uintptr_t chunkSize = uintptr_t{1} << chunkShift;
 constexpr uintptr_t runSize = uintptr_t{1} << runShift;
 constexpr unsigned runsPerChunk = 1u << (chunkShift - runShift);
-// A small program's runs (some twenty classes) lie in the first 512 KiB of the first chunk, on small
-// pages; the heap then moves on to chunks on huge pages, which spare the kernel a fault per 4 KiB.
+// A small program's runs (some twenty classes) lie in the first 512 KiB of the first chunk, and what
+// it makes later in the second, on small pages; from the third on, chunks are on huge pages, which
+// spare the kernel a fault per 4 KiB.
 constexpr unsigned runsOfFirstChunk = runsPerChunk / 4;
 // The kernel hands out user addresses below 2^47 unless asked for more; chunks above are not used.
 constexpr unsigned addressBits = 47;
@@ -73,6 +74,11 @@ constinit char* currentChunk = nullptr;
 constinit unsigned nextRun = 0;
 constinit unsigned runsOfCurrentChunk = 0;
 constinit unsigned chunksMade = 0;
+// Chunks mapped for the pools, not taken from released large blocks.
+constinit unsigned freshChunks = 0;
+// Whether a block of the size that gets a mapping of its own was asked for: a sign that the program
+// builds large structures, and that its second chunk will soon be full.
+constinit std::atomic<bool> askedForLargeBlock{false};
 constinit bool hugePages = false;
 constinit std::atomic<bool> heapBusy{false};
 
@@ -146,14 +152,27 @@ char* MapChunk()
     return reinterpret_cast<char*>(start);
 }
 
+// A chunk out of a mapping of large blocks that a start has released, which may be shorter than a
+// chunk (its runs are then fewer), else a fresh one. Fresh ones are on huge pages once the heap is
+// clearly large: from the third on, or from the second once a large block was asked for. A second
+// chunk of a small program may hold only a few runs more than the first.
 bool AddChunk()
 {
-    char* chunk = MapChunk();
-    if (chunk == nullptr) {
-        return false;
-    }
-    if (hugePages && chunksMade > 0) {
-        madvise(chunk, chunkSize, MADV_HUGEPAGE);
+    size_t length = chunkSize;
+    char* chunk = TakeSpareChunk(length);
+    if (chunk != nullptr) {
+        memset(chunk, 0, sizeof(ChunkHeader));
+    } else {
+        chunk = MapChunk();
+        if (chunk == nullptr) {
+            return false;
+        }
+        bool clearlyLarge = freshChunks > 1 || (freshChunks > 0 && askedForLargeBlock.load(std::memory_order_relaxed));
+        if (hugePages && clearlyLarge) {
+            madvise(chunk, chunkSize, MADV_HUGEPAGE);
+        }
+        length = chunksMade == 0 ? runsOfFirstChunk * runSize : chunkSize;
+        ++freshChunks;
     }
     if (chunksMade == 0) {
         pthread_atfork(Acquire, Release, ResetInChild);
@@ -163,7 +182,7 @@ bool AddChunk()
     std::atomic_ref<uint64_t>(chunkMap[index / 64]).fetch_or(uint64_t{1} << (index % 64), std::memory_order_relaxed);
     currentChunk = chunk;
     nextRun = 1;
-    runsOfCurrentChunk = chunksMade == 1 ? runsOfFirstChunk : runsPerChunk;
+    runsOfCurrentChunk = static_cast<unsigned>(length >> runShift);
     return true;
 }
 
@@ -221,7 +240,11 @@ void* TakeFromPoolOrFreshRun(unsigned sizeClass)
 [[gnu::noinline]] void* AllocateSlowly(size_t size)
 {
     if (size > heapLargestPooled) {
-        void* mapped = size >= heapSmallestMapped ? MapLargeBlock(size, hugePages) : nullptr;
+        void* mapped = nullptr;
+        if (size >= heapSmallestMapped) {
+            askedForLargeBlock.store(true, std::memory_order_relaxed);
+            mapped = MapLargeBlock(size, hugePages);
+        }
         return mapped != nullptr ? mapped : malloc(size);
     }
     unsigned sizeClass = ClassOf(size);
@@ -338,6 +361,7 @@ size_t HeapPooledSize(const void* block)
 void PrepareHeap()
 {
     hugePages = true;
+    KeepReleasedLargeBlocks(true);
 }
 
 } // namespace kivo

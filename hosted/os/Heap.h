@@ -82,7 +82,8 @@ void HeapRelease(void* block);
 void* HeapResize(void* block, size_t size);
 // The size of a pooled block's class, or 0 for a block the pools did not make.
 size_t HeapPooledSize(const void* block);
-// From now on the pools' later chunks ask for huge pages.
+// From now on the pools' later chunks ask for huge pages, and released large blocks are kept for
+// later blocks and chunks.
 void PrepareHeap();
 
 } // namespace kivo

@@ -1,7 +1,9 @@
-// Large blocks of the heap, each in a mapping of its own that its release hands back whole.
+// Large blocks of the heap, each in a mapping of its own that its release hands back whole, or keeps
+// for the large blocks and pool chunks that follow.
 #include "hosted/os/HeapLargeBlocks.h"
 
 #include <sys/mman.h>
+#include <sys/single_threaded.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -96,20 +98,120 @@ uintptr_t StartOf(const void* block)
     return reinterpret_cast<uintptr_t>(block) - sizeof(Header);
 }
 
+// The mapping at `start` moved into a fresh reservation of `length` bytes on a boundary, its pages
+// moved by the kernel rather than copied; 0 when that cannot be had (the mapping then stays).
+uintptr_t MoveMapping(uintptr_t start, size_t oldLength, size_t length, bool huge)
+{
+    uintptr_t target = Reserve(length, PROT_NONE);
+    if (target == 0) {
+        return 0;
+    }
+    void* moved = mremap(reinterpret_cast<void*>(start), oldLength, length, MREMAP_MAYMOVE | MREMAP_FIXED,
+                         reinterpret_cast<void*>(target));
+    if (moved == MAP_FAILED) {
+        munmap(reinterpret_cast<void*>(target), length);
+        return 0;
+    }
+    AskForHugePages(target, length, huge);
+    return target;
+}
+
+// Released mappings kept for the blocks and chunks that follow: a start releases its listing, its
+// sort's scratch and its lists' outgrown blocks just before it needs as much again, and pages faulted
+// once cost nothing the second time. Only one thread ever sees them: once another thread has run,
+// releases unmap as before and the kept ones stay as they are.
+struct Spare {
+    uintptr_t start = 0;
+    size_t length = 0;
+};
+
+constexpr int kSpares = 16;
+constinit Spare spares[kSpares] = {};
+constinit bool keepingSpares = false;
+
+bool SparesInUse()
+{
+    return keepingSpares && __libc_single_threaded != 0;
+}
+
+// Less than this is not worth keeping: it holds too few runs for a chunk.
+constexpr size_t leastSpare = size_t{128} << 10;
+
+bool KeepSpare(uintptr_t start, size_t length)
+{
+    if (length < leastSpare) {
+        return false;
+    }
+    for (Spare& spare : spares) {
+        if (spare.length == 0) {
+            spare = Spare{start, length};
+            return true;
+        }
+    }
+    return false;
+}
+
+// The spare that holds `length` bytes with the least room to spare, else the largest; null when
+// there is none.
+Spare* SpareFor(size_t length)
+{
+    Spare* fitting = nullptr;
+    Spare* largest = nullptr;
+    for (Spare& spare : spares) {
+        if (spare.length == 0) {
+            continue;
+        }
+        if (spare.length >= length && (fitting == nullptr || spare.length < fitting->length)) {
+            fitting = &spare;
+        }
+        if (largest == nullptr || spare.length > largest->length) {
+            largest = &spare;
+        }
+    }
+    return fitting != nullptr ? fitting : largest;
+}
+
+// A mapping of at least `length` bytes made from a spare, or 0; `taken` is then set to its length.
+uintptr_t TakeSpare(size_t length, bool huge, size_t& taken)
+{
+    Spare* spare = SparesInUse() ? SpareFor(length) : nullptr;
+    if (spare == nullptr) {
+        return 0;
+    }
+    uintptr_t start = spare->start;
+    size_t spareLength = spare->length;
+    if (spareLength < length) {
+        start = MoveMapping(start, spareLength, length, huge);
+        if (start == 0) {
+            return 0;
+        }
+        spareLength = length;
+    }
+    *spare = Spare{};
+    taken = spareLength;
+    return start;
+}
+
 } // namespace
 
 void* MapLargeBlock(size_t size, bool huge)
 {
     size_t length = MappingLength(size);
-    uintptr_t start = length != 0 ? Reserve(length, PROT_READ | PROT_WRITE) : 0;
-    if (start == 0) {
+    if (length == 0) {
         return nullptr;
+    }
+    uintptr_t start = TakeSpare(length, huge, length);
+    if (start == 0) {
+        start = Reserve(length, PROT_READ | PROT_WRITE);
+        if (start == 0) {
+            return nullptr;
+        }
+        AskForHugePages(start, length, huge);
     }
     if (!Mark(start)) {
         munmap(reinterpret_cast<void*>(start), length);
         return nullptr;
     }
-    AskForHugePages(start, length, huge);
     reinterpret_cast<Header*>(start)->length = length;
     return reinterpret_cast<void*>(start + sizeof(Header));
 }
@@ -130,7 +232,9 @@ void UnmapLargeBlock(void* block)
     uintptr_t start = StartOf(block);
     size_t length = reinterpret_cast<Header*>(start)->length;
     SlotOf(start)->store(0, std::memory_order_relaxed);
-    munmap(reinterpret_cast<void*>(start), length);
+    if (!SparesInUse() || !KeepSpare(start, length)) {
+        munmap(reinterpret_cast<void*>(start), length);
+    }
 }
 
 void* ResizeLargeBlock(void* block, size_t size, bool huge)
@@ -144,22 +248,53 @@ void* ResizeLargeBlock(void* block, size_t size, bool huge)
     if (length <= oldLength) {
         return block;
     }
-    // The pages move into a fresh reservation on a boundary: the kernel moves them, nothing is copied.
-    uintptr_t target = Reserve(length, PROT_NONE);
+    uintptr_t target = MoveMapping(start, oldLength, length, huge);
     if (target == 0) {
-        return nullptr;
-    }
-    void* moved = mremap(reinterpret_cast<void*>(start), oldLength, length, MREMAP_MAYMOVE | MREMAP_FIXED,
-                         reinterpret_cast<void*>(target));
-    if (moved == MAP_FAILED) {
-        munmap(reinterpret_cast<void*>(target), length);
         return nullptr;
     }
     // The slot moves with the block.
     SlotOf(start)->store(target, std::memory_order_relaxed);
-    AskForHugePages(target, length, huge);
     reinterpret_cast<Header*>(target)->length = length;
     return reinterpret_cast<void*>(target + sizeof(Header));
+}
+
+// The least of the spares: a chunk needs no more, and the larger ones may still serve large blocks.
+char* TakeSpareChunk(size_t& length)
+{
+    if (!SparesInUse()) {
+        return nullptr;
+    }
+    Spare* least = nullptr;
+    for (Spare& spare : spares) {
+        if (spare.length != 0 && (least == nullptr || spare.length < least->length)) {
+            least = &spare;
+        }
+    }
+    if (least == nullptr) {
+        return nullptr;
+    }
+    Spare taken = *least;
+    *least = Spare{};
+    length = taken.length < alignment ? taken.length : alignment;
+    // What lies past the chunk starts on a boundary too, and serves as a spare of its own.
+    if (taken.length > alignment && !KeepSpare(taken.start + alignment, taken.length - alignment)) {
+        munmap(reinterpret_cast<void*>(taken.start + alignment), taken.length - alignment);
+    }
+    return reinterpret_cast<char*>(taken.start);
+}
+
+void KeepReleasedLargeBlocks(bool keep)
+{
+    keepingSpares = keep;
+    if (keep) {
+        return;
+    }
+    for (Spare& spare : spares) {
+        if (spare.length != 0) {
+            munmap(reinterpret_cast<void*>(spare.start), spare.length);
+            spare = Spare{};
+        }
+    }
 }
 
 } // namespace kivo

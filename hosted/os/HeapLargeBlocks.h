@@ -1,4 +1,5 @@
-// Large blocks of the heap, each in a mapping of its own that its release hands back whole.
+// Large blocks of the heap, each in a mapping of its own that its release hands back whole, or keeps
+// for the large blocks and pool chunks that follow.
 #pragma once
 
 #include <cstddef>
@@ -17,10 +18,17 @@ void* MapLargeBlock(size_t size, bool huge);
 bool IsLargeBlock(const void* block);
 // The bytes the block can hold.
 size_t LargeBlockSize(const void* block);
-// Hands a block of MapLargeBlock's back to the system.
+// Hands a block of MapLargeBlock's back to the system, or keeps its mapping for a later block or
+// chunk while released blocks are kept.
 void UnmapLargeBlock(void* block);
 // The block moved to a mapping of at least `size` bytes without copying its pages, or null (the
 // block then stays as it was).
 void* ResizeLargeBlock(void* block, size_t size, bool huge);
+// Up to 2 MiB on a 2 MiB boundary out of a kept mapping, its pages as they were left, or null;
+// `length` is set to the bytes taken, at least 128 KiB. Nothing else is ever placed in the rest of
+// those 2 MiB.
+char* TakeSpareChunk(size_t& length);
+// Whether released blocks are kept from now on; when not, those kept are handed back.
+void KeepReleasedLargeBlocks(bool keep);
 
 } // namespace kivo

@@ -1,5 +1,6 @@
 // The renderer's libraries through dlopen, each when it is first needed: the system's shared copies,
-// opened once with every function bound, and kept for the rest of the process.
+// opened once with every function bound, and kept for the rest of the process (faces and glyphs hold
+// on to FreeType until it ends).
 #include <dlfcn.h>
 
 #include "hosted/render/FreeTypeLibrary.h"
@@ -8,49 +9,49 @@
 namespace kivo {
 namespace {
 
-#define KIVO_BIND(name)                                                                                         \
-    library.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));                                 \
-    complete = complete && library.name != nullptr;
+template <typename Function>
+bool Bind(void* handle, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(handle, name));
+    return function != nullptr;
+}
 
-// Faces and glyphs of a font hold on to the library until the process ends.
+// Each function in turn, as long as the ones before it were found.
+#define KIVO_AND_BIND(name) &&Bind(handle, #name, library.name)
+
 bool Open(FreeTypeLibrary& library)
 {
     void* handle = dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        return false;
-    }
-    bool complete = true;
-    KIVO_FREETYPE_FUNCTIONS(KIVO_BIND)
-    return complete;
+    return handle != nullptr KIVO_FREETYPE_FUNCTIONS(KIVO_AND_BIND);
 }
 
 bool Open(PngLibrary& library)
 {
     void* handle = dlopen("libpng16.so.16", RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        return false;
-    }
-    bool complete = true;
-    KIVO_PNG_FUNCTIONS(KIVO_BIND)
-    return complete;
+    return handle != nullptr KIVO_PNG_FUNCTIONS(KIVO_AND_BIND);
 }
 
-#undef KIVO_BIND
+#undef KIVO_AND_BIND
+
+// Opened on the first call; the answer is kept, so a missing library is looked for only once.
+template <typename Library>
+const Library* Loaded()
+{
+    static Library library;
+    static const bool loaded = Open(library);
+    return loaded ? &library : nullptr;
+}
 
 } // namespace
 
 const FreeTypeLibrary* LoadFreeTypeLibrary()
 {
-    static FreeTypeLibrary library;
-    static const bool loaded = Open(library);
-    return loaded ? &library : nullptr;
+    return Loaded<FreeTypeLibrary>();
 }
 
 const PngLibrary* LoadPngLibrary()
 {
-    static PngLibrary library;
-    static const bool loaded = Open(library);
-    return loaded ? &library : nullptr;
+    return Loaded<PngLibrary>();
 }
 
 } // namespace kivo

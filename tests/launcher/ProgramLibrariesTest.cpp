@@ -31,13 +31,18 @@ std::vector<std::string> NeededLibraries(const std::string& program)
 }
 
 // FreeType (with the compression libraries it brings) and libpng are opened when the first text is
-// drawn or the first PNG written, after the window is up. The C++ runtime is linked in and libm not
-// used, except in a sanitizer build, whose runtime needs the shared runtime and libm.
+// drawn or the first PNG written, after the window is up; kivo-launcher, which starts the launcher,
+// needs neither. The C++ runtime is linked in, and the programs' own code does without libm.
 TEST(ProgramLibrariesTest, AStartLoadsNoLibraryItsWindowDoesNotNeed)
 {
-    std::vector<std::string> opened = {"libfreetype.so", "libpng", "libz.so", "libbrotli"};
+    std::vector<std::string> notAtStart = {"libfreetype.so", "libpng", "libz.so", "libbrotli"};
+    // A sanitizer build's runtime needs the shared C++ runtime and libm; a static build's FreeType and
+    // libpng need libm.
     if (!KIVO_SANITIZED) {
-        opened.insert(opened.end(), {"libstdc++.so", "libm.so"});
+        notAtStart.push_back("libstdc++.so");
+    }
+    if (!KIVO_SANITIZED && !KIVO_STATIC_LIBRARIES) {
+        notAtStart.push_back("libm.so");
     }
     const std::string apps = KIVO_APPS_DIR;
     for (const std::string& program : {LauncherPath(), apps + "/HELLO.EX2", apps + "/CLOCK.ELF",
@@ -45,7 +50,7 @@ TEST(ProgramLibrariesTest, AStartLoadsNoLibraryItsWindowDoesNotNeed)
         std::vector<std::string> needed = NeededLibraries(program);
         EXPECT_NE(std::find(needed.begin(), needed.end(), "libc.so.6"), needed.end()) << program;
         for (const std::string& library : needed) {
-            for (const std::string& name : opened) {
+            for (const std::string& name : notAtStart) {
                 EXPECT_FALSE(library.starts_with(name)) << program << " needs " << library;
             }
         }
@@ -88,6 +93,9 @@ class ProgramLibrariesBrokenTest : public ::testing::TestWithParam<BrokenLibrary
 // status 1, not a crash and not a run that pretends to have drawn or written.
 TEST_P(ProgramLibrariesBrokenTest, AFailureInItsOwnLine)
 {
+    if (KIVO_STATIC_LIBRARIES) {
+        GTEST_SKIP() << "this build links FreeType and libpng in";
+    }
     const BrokenLibrary& broken = GetParam();
     TempDir folder;
     std::string stands = folder.path() + "/" + broken.name;
@@ -102,12 +110,13 @@ TEST_P(ProgramLibrariesBrokenTest, AFailureInItsOwnLine)
     std::vector<std::string> environment = run.Environment("");
     environment.push_back("LD_LIBRARY_PATH=" + folder.path());
     environment.push_back("KIVO_SCREENSHOT=" + screenshot);
+    // A named face is not blamed for what the missing library cannot do.
+    environment.push_back("KIVO_FONT=" + folder.WriteFile("named.ttf", "any face\n"));
     ChildOutcome outcome = RunProgram({LauncherPath()}, environment);
     EXPECT_EQ(outcome.exitStatus, 1) << outcome.errors;
     EXPECT_EQ(outcome.output, "");
-    EXPECT_NE(outcome.errors.find(kNoFont), std::string::npos) << outcome.errors;
     std::string noScreenshot = "kivo: cannot write the screenshot \"" + screenshot + "\"\n";
-    EXPECT_EQ(outcome.errors.find(noScreenshot) != std::string::npos, broken.screenshotLost) << outcome.errors;
+    EXPECT_EQ(outcome.errors, std::string(kNoFont) + (broken.screenshotLost ? noScreenshot : ""));
     EXPECT_EQ(std::filesystem::exists(screenshot), !broken.screenshotLost);
     // The window and its button were there all the same.
     EXPECT_EQ(ButtonTexts(run.ReadDump()), std::vector<std::string>{"ONE.EX2"});

@@ -1,6 +1,7 @@
 // The hosted heap: class boundaries, release and reuse, threads, and running out of memory.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/single_threaded.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -107,6 +108,101 @@ TEST(HeapTest, ALargeBlockHasAMappingOfItsOwnThatGrowsInPlaceOfACopyAndLeavesWho
     EXPECT_FALSE(IsLargeBlock(ofTheLibrary));
     HeapRelease(small);
     free(ofTheLibrary);
+}
+
+// A pooled block of a class no other test uses that lies in [start, start + length), made while
+// the pools take fresh runs; null when none does within `most` blocks. Every other block made is
+// released again.
+void* PooledBlockWithin(uintptr_t start, size_t length, int most)
+{
+    constexpr size_t size = 1008;
+    std::vector<void*> made;
+    void* found = nullptr;
+    for (int i = 0; i < most && found == nullptr; ++i) {
+        void* block = HeapAllocate(size);
+        if (Address(block) >= start && Address(block) < start + length) {
+            found = block;
+        } else {
+            made.push_back(block);
+        }
+    }
+    for (void* block : made) {
+        HeapRelease(block);
+    }
+    return found;
+}
+
+// While a start keeps the mappings of released large blocks, their pages, faulted once, serve the
+// blocks and the pools' chunks that come next; once keeping ends they leave the process.
+TEST(HeapTest, KeptLargeBlocksServeLaterBlocksAndChunksWithTheirPagesAndLeaveWhenKeepingEnds)
+{
+    if (__libc_single_threaded == 0) {
+        GTEST_SKIP() << "a thread has run in this process: released blocks are unmapped at once";
+    }
+    KeepReleasedLargeBlocks(true);
+    const size_t size = 2 * heapSmallestMapped;
+    auto* first = static_cast<unsigned char*>(HeapAllocate(size));
+    ASSERT_NE(first, nullptr);
+    memset(first, 0x11, size);
+    HeapRelease(first);
+    EXPECT_TRUE(Mapped(first, size));
+    EXPECT_FALSE(IsLargeBlock(first));
+
+    // A smaller block takes the mapping as it is.
+    void* smaller = HeapAllocate(heapSmallestMapped);
+    EXPECT_EQ(smaller, first);
+    EXPECT_TRUE(IsLargeBlock(smaller));
+    HeapRelease(smaller);
+    // A larger one takes its pages along, with what they held.
+    const size_t largerSize = 6 * heapSmallestMapped;
+    auto* larger = static_cast<unsigned char*>(HeapAllocate(largerSize));
+    ASSERT_NE(larger, nullptr);
+    EXPECT_TRUE(IsLargeBlock(larger));
+    EXPECT_GE(LargeBlockSize(larger), largerSize);
+    EXPECT_EQ(std::count(larger, larger + size, 0x11), static_cast<long>(size));
+    memset(larger, 0x22, largerSize);
+
+    // Released, it is the pools' next chunk, shorter than a whole one.
+    HeapRelease(larger);
+    void* pooled = PooledBlockWithin(Address(larger), largerSize, 8192);
+    ASSERT_NE(pooled, nullptr);
+    EXPECT_EQ(HeapPooledSize(pooled), 1008u);
+    EXPECT_FALSE(IsLargeBlock(pooled));
+
+    // A mapping longer than a chunk gives its first 2 MiB, and what lies past them serves a block.
+    constexpr size_t chunkBytes = size_t{2} << 20;
+    auto* longer = static_cast<unsigned char*>(HeapAllocate(chunkBytes + heapSmallestMapped));
+    ASSERT_NE(longer, nullptr);
+    uintptr_t longerStart = Address(longer) - 16;
+    HeapRelease(longer);
+    void* inChunk = PooledBlockWithin(longerStart, chunkBytes, 8192);
+    ASSERT_NE(inChunk, nullptr);
+    auto* past = static_cast<unsigned char*>(HeapAllocate(heapSmallestMapped));
+    EXPECT_EQ(Address(past), longerStart + chunkBytes + 16);
+    EXPECT_TRUE(IsLargeBlock(past));
+    memset(past, 0x33, heapSmallestMapped);
+    HeapRelease(inChunk);
+    HeapRelease(pooled);
+
+    HeapRelease(past);
+    EXPECT_TRUE(Mapped(past, heapSmallestMapped));
+    KeepReleasedLargeBlocks(false);
+    EXPECT_FALSE(Mapped(past, heapSmallestMapped));
+}
+
+// The kept mappings belong to one thread: once another has run, a released block leaves at once.
+TEST(HeapTest, WithThreadsAReleasedLargeBlockLeavesAtOnceThoughBlocksAreKept)
+{
+    ChildOutcome outcome = RunInChild([] {
+        std::thread([] {}).join();
+        KeepReleasedLargeBlocks(true);
+        void* block = HeapAllocate(heapSmallestMapped);
+        HeapRelease(block);
+        printf("%s\n", Mapped(block, heapSmallestMapped) ? "kept" : "unmapped");
+        exit(0);
+    });
+    EXPECT_EQ(outcome.output, "unmapped\n");
+    EXPECT_EQ(outcome.exitStatus, 0);
 }
 
 // Resizing keeps the contents across every kind of block, from a pool's to a mapping's and back.
@@ -305,6 +401,28 @@ TEST(HeapTest, RunningOutOfMemoryEndsWithTheLineOfTheCaller)
         EXPECT_EQ(outcome.output, c.line);
         EXPECT_EQ(outcome.exitStatus, 1);
     }
+}
+
+// Too little address space to move a kept mapping into a larger one: the block asked for is had in
+// full some other way or not at all, never in the kept mapping's smaller size. The sanitizers'
+// allocator cannot run in a limited address space.
+TEST(HeapTest, AKeptMappingThatCannotGrowGivesNoBlockShorterThanAskedFor)
+{
+    ChildOutcome outcome = RunInChild([] {
+        KeepReleasedLargeBlocks(true);
+        HeapRelease(HeapAllocate(heapSmallestMapped));
+        constexpr size_t asked = size_t{16} << 20;
+        LimitAddressSpace(size_t{4} << 20);
+        auto* block = static_cast<unsigned char*>(HeapAllocate(asked));
+        bool whole = block == nullptr || !IsLargeBlock(block) || LargeBlockSize(block) >= asked;
+        if (block != nullptr && whole) {
+            memset(block, 1, asked);
+        }
+        printf("%s\n", block == nullptr ? "none" : whole ? "whole" : "short");
+        exit(0);
+    });
+    EXPECT_TRUE(outcome.output == "none\n" || outcome.output == "whole\n") << outcome.output;
+    EXPECT_EQ(outcome.exitStatus, 0);
 }
 
 #endif
