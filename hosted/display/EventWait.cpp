@@ -131,6 +131,7 @@ void EventWait::Serve(int fd, short shown)
 
 WakeUp EventWait::WaitFor(int fd, short events, int64_t deadlineMs)
 {
+    bool idled = false;
     for (;;) {
         if (stopped_) {
             return WakeUp{Wake::Stop, 0};
@@ -165,11 +166,12 @@ WakeUp EventWait::WaitFor(int fd, short events, int64_t deadlineMs)
             polled[2 + i] = pollfd{passed ? -1 : source.fd, source.events, 0};
         }
         // The idle work waits for a wait that finds nothing there.
-        bool idle = waitMs != 0 && idle_ != nullptr;
+        bool idle = waitMs != 0 && idle_ != nullptr && !idled;
         int ready = poll(polled, count, idle ? 0 : waitMs);
         if (idle && ready == 0) {
             Handler work = idle_;
             idle_ = nullptr;
+            idled = true;
             work(idleContext_);
             continue;
         }

@@ -53,7 +53,9 @@ public:
     void ServeQueued(int fd);
 
     // Runs `idle` once, inside the first wait that finds nothing there yet and would block: work that
-    // must delay neither the first frame nor a run that never has to wait. Null to take it back.
+    // must delay neither the first frame nor a run that never has to wait. Null to take it back. A
+    // wait runs one such piece at most, so that what comes meanwhile waits for one piece: idle work
+    // given from inside idle work runs in a later wait.
     void WhenIdle(Handler idle, void* context);
 
     // Waits until `fd` (-1: none) shows one of `events` (or a hang-up or error), a stop signal comes

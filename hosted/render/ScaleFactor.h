@@ -47,15 +47,16 @@ public:
 
     constexpr bool operator==(const ScaleFactor&) const = default;
 
-private:
-    explicit constexpr ScaleFactor(int32_t per120) : per120_(per120) {}
-
-    // Division that rounds towards negative infinity, for positions left of the origin.
+    // Division (by a positive number) that rounds towards negative infinity, for positions left of
+    // the origin.
     static constexpr int64_t FloorDivide(int64_t value, int64_t by)
     {
         int64_t quotient = value / by;
         return (value % by != 0 && value < 0) ? quotient - 1 : quotient;
     }
+
+private:
+    explicit constexpr ScaleFactor(int32_t per120) : per120_(per120) {}
 
     int32_t per120_ = kOne;
 };

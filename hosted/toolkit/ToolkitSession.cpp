@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "hosted/render/TextLibraries.h"
 #include "hosted/toolkit/DeviceScale.h"
 #include "hosted/toolkit/DisplayChoice.h"
 #include "hosted/toolkit/OutOfMemory.h"
@@ -34,13 +35,28 @@ void ToolkitSession::StartupEnded()
     settings_.activationToken.clear();
 }
 
+// One piece a time that the wait finds idle, so that a reply that comes meanwhile waits for one piece
+// at most.
+void ToolkitSession::LoadTextLibraryAhead(void* context)
+{
+    auto* session = static_cast<ToolkitSession*>(context);
+    LoadTextLibraryPiece(session->textPiecesLoaded_++);
+    if (session->textPiecesLoaded_ < kTextLibraryPieces) {
+        session->wait_.WhenIdle(LoadTextLibraryAhead, session);
+    }
+}
+
 Display& ToolkitSession::DisplayOrExit()
 {
     if (display_ != nullptr) {
         return *display_;
     }
     DisplayChoice choice;
+    // The text's libraries load while the display waits for the window system's replies, which would
+    // be idle: the first frame needs them.
+    wait_.WhenIdle(LoadTextLibraryAhead, this);
     EndOnOutOfMemory([this, &choice] { choice = OpenDisplay(wait_); });
+    wait_.WhenIdle(nullptr, nullptr);
     if (choice.display == nullptr) {
         // A stop signal ends the program with status 0 wherever it comes, also while a display opens.
         if (choice.stopped || wait_.TakeStop()) {

@@ -42,6 +42,9 @@ public:
     bool Failed() const { return failed_; }
 
 private:
+    // The idle work of the display's opening.
+    static void LoadTextLibraryAhead(void* context);
+
     ToolkitSettings settings_;
     // Before the display, which waits through it until it is closed.
     EventWait wait_;
@@ -54,6 +57,8 @@ private:
     bool fontTried_ = false;
     ScaleFactor fontScale_;
     bool failed_ = false;
+    // Pieces of the text's libraries loaded ahead.
+    int textPiecesLoaded_ = 0;
 };
 
 // Begins the session when none is running; Application::Initialize calls it.

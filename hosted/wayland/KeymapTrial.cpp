@@ -13,9 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 
-#include <xkbcommon/xkbcommon.h>
-
 #include "hosted/display/EventWait.h"
+#include "hosted/wayland/XkbLibrary.h"
 
 // A sanitizer's report of the child's end would run the program's last words (a fuzzer writes the
 // input as a crash of its own); the child clears them. Null where no sanitizer is linked.
@@ -51,7 +50,7 @@ rlim_t AddressSpaceNow()
 
 // The child: nothing of the program's but the text and the answer's pipe, silent, bounded, and ended
 // by a fault the plain way, with no core file.
-[[noreturn]] void Try(const char* text, size_t size, int answer, pid_t parent)
+[[noreturn]] void Try(const XkbLibrary& xkb, const char* text, size_t size, int answer, pid_t parent)
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) {
@@ -77,28 +76,32 @@ rlim_t AddressSpaceNow()
         setrlimit(RLIMIT_AS, &addressSpace) != 0) {
         _exit(1);
     }
-    xkb_context* context = NewKeymapContext();
-    xkb_keymap* keymap = context != nullptr ? xkb_keymap_new_from_buffer(context, text, size, XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                                         XKB_KEYMAP_COMPILE_NO_FLAGS)
+    xkb_context* context = NewKeymapContext(xkb);
+    xkb_keymap* keymap = context != nullptr ? xkb.xkb_keymap_new_from_buffer(context, text, size, XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                                             XKB_KEYMAP_COMPILE_NO_FLAGS)
                                             : nullptr;
-    xkb_state* state = keymap != nullptr ? xkb_state_new(keymap) : nullptr;
+    xkb_state* state = keymap != nullptr ? xkb.xkb_state_new(keymap) : nullptr;
     if (state == nullptr) {
         _exit(1);
     }
     // Every key as a key press reads it, so that a keymap that only breaks there breaks here.
-    xkb_keymap_key_for_each(
+    struct Reading {
+        const XkbLibrary* xkb;
+        xkb_state* state;
+    } reading{&xkb, state};
+    xkb.xkb_keymap_key_for_each(
         keymap,
         [](xkb_keymap* map, xkb_keycode_t code, void* data) {
-            auto* keys = static_cast<xkb_state*>(data);
-            xkb_layout_index_t layout = xkb_state_key_get_layout(keys, code);
+            auto* keys = static_cast<Reading*>(data);
+            xkb_layout_index_t layout = keys->xkb->xkb_state_key_get_layout(keys->state, code);
             const xkb_keysym_t* symbols = nullptr;
             if (layout != XKB_LAYOUT_INVALID) {
-                xkb_keymap_key_get_syms_by_level(map, code, layout, 0, &symbols);
+                keys->xkb->xkb_keymap_key_get_syms_by_level(map, code, layout, 0, &symbols);
             }
-            xkb_keymap_key_repeats(map, code);
+            keys->xkb->xkb_keymap_key_repeats(map, code);
         },
-        state);
-    xkb_state_mod_name_is_active(state, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE);
+        &reading);
+    xkb.xkb_state_mod_name_is_active(state, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE);
     char compiled = kCompiled;
     _exit(write(answer, &compiled, 1) == 1 ? 0 : 1);
 }
@@ -106,11 +109,11 @@ rlim_t AddressSpaceNow()
 } // namespace
 
 // The library's messages about a text would be lines of its own beside ours.
-xkb_context* NewKeymapContext()
+xkb_context* NewKeymapContext(const XkbLibrary& xkb)
 {
-    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    xkb_context* context = xkb.xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     if (context != nullptr) {
-        xkb_context_set_log_fn(context, [](xkb_context*, xkb_log_level, const char*, va_list) {});
+        xkb.xkb_context_set_log_fn(context, [](xkb_context*, xkb_log_level, const char*, va_list) {});
     }
     return context;
 }
@@ -120,7 +123,7 @@ KeymapTrial::~KeymapTrial()
     End(Answered());
 }
 
-bool KeymapTrial::Start(const char* text, size_t size)
+bool KeymapTrial::Start(const XkbLibrary& xkb, const char* text, size_t size)
 {
     End(Answered());
     int pipe[2];
@@ -131,7 +134,7 @@ bool KeymapTrial::Start(const char* text, size_t size)
     pid_t child = fork();
     if (child == 0) {
         close(pipe[0]);
-        Try(text, size, pipe[1], parent);
+        Try(xkb, text, size, pipe[1], parent);
     }
     close(pipe[1]);
     if (child < 0) {

@@ -11,9 +11,11 @@ struct xkb_context;
 
 namespace kivo {
 
+struct XkbLibrary;
+
 // The context every keymap is compiled in, here and in the child: the same, and quiet; null when
 // memory is short.
-xkb_context* NewKeymapContext();
+xkb_context* NewKeymapContext(const XkbLibrary& xkb);
 
 class KeymapTrial {
 public:
@@ -23,9 +25,10 @@ public:
     KeymapTrial(const KeymapTrial&) = delete;
     KeymapTrial& operator=(const KeymapTrial&) = delete;
 
-    // Forks a child that compiles `text` (`size` bytes, without its NUL) and looks up every key of
-    // it as the program would, bounded in address space and time; false when none can be started.
-    bool Start(const char* text, size_t size);
+    // Forks a child that compiles `text` (`size` bytes, without its NUL) with `xkb` and looks up
+    // every key of it as the program would, bounded in address space and time; false when none can
+    // be started.
+    bool Start(const XkbLibrary& xkb, const char* text, size_t size);
     bool Running() const { return child_ > 0; }
     // Shows POLLIN (or a hang-up) once the child has answered or ended; -1 while none runs.
     int Descriptor() const { return answer_; }

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cmath>
 
 #include <wayland-client.h>
 
@@ -108,12 +107,13 @@ const wl_keyboard_listener kKeyboardListener = {KeyboardKeymap, KeyboardEnterEve
                                                 KeyboardModifiers, KeyboardRepeatInfo};
 
 // Surface units in 24.8 fixed point as device pixels: within those of the surface unit under the
-// pointer, which at a fractional scale start at the nearest device pixel to the unit's edge.
+// pointer, which at a fractional scale start at the nearest device pixel to the unit's edge. Exact in
+// integers, and without libm, which the module would map for it.
 int32_t DevicePixel(int32_t fixed, ScaleFactor scale)
 {
-    double units = wl_fixed_to_double(fixed);
-    auto unit = static_cast<int64_t>(std::floor(units));
-    auto device = static_cast<int64_t>(std::floor(units * scale.In120ths() / ScaleFactor::kOne));
+    constexpr int64_t kFixedOne = 256;
+    int64_t unit = ScaleFactor::FloorDivide(fixed, kFixedOne);
+    int64_t device = ScaleFactor::FloorDivide(int64_t{fixed} * scale.In120ths(), kFixedOne * ScaleFactor::kOne);
     int64_t held = std::clamp(device, scale.ToDevice(unit), scale.ToDevice(unit + 1) - 1);
     return static_cast<int32_t>(std::clamp<int64_t>(held, INT32_MIN, INT32_MAX));
 }

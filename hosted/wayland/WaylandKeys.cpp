@@ -6,11 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <xkbcommon/xkbcommon.h>
-
 #include <cstdio>
 
 #include "hosted/display/EventWait.h"
+#include "hosted/wayland/XkbLibrary.h"
 
 namespace kivo {
 namespace {
@@ -65,18 +64,18 @@ KeyboardMap::~KeyboardMap()
     Reset();
     DropPending();
     if (context_ != nullptr) {
-        xkb_context_unref(context_);
+        xkb_->xkb_context_unref(context_);
     }
 }
 
 void KeyboardMap::Reset()
 {
     if (state_ != nullptr) {
-        xkb_state_unref(state_);
+        xkb_->xkb_state_unref(state_);
         state_ = nullptr;
     }
     if (keymap_ != nullptr) {
-        xkb_keymap_unref(keymap_);
+        xkb_->xkb_keymap_unref(keymap_);
         keymap_ = nullptr;
     }
 }
@@ -128,8 +127,14 @@ bool KeyboardMap::BeginTrial()
     if (pendingText_ == nullptr || trial_.Running()) {
         return false;
     }
+    // Opened only now, after the first frame, which never waits for a keymap.
+    if (xkb_ == nullptr && (xkb_ = LoadXkbLibrary()) == nullptr) {
+        Refuse("cannot be compiled (libxkbcommon.so.0 cannot be opened)");
+        DropPending();
+        return false;
+    }
     // The text ends with its NUL; the length given leaves it out.
-    if (!trial_.Start(pendingText_, pendingSize_ - 1)) {
+    if (!trial_.Start(*xkb_, pendingText_, pendingSize_ - 1)) {
         Refuse("cannot be tried (no process can be started)");
         DropPending();
         return false;
@@ -169,16 +174,16 @@ bool KeyboardMap::Settle(EventWait& wait)
 void KeyboardMap::Compile()
 {
     if (context_ == nullptr) {
-        context_ = NewKeymapContext();
+        context_ = NewKeymapContext(*xkb_);
     }
-    xkb_keymap* keymap = context_ != nullptr ? xkb_keymap_new_from_buffer(context_, pendingText_, pendingSize_ - 1,
-                                                                           XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                                           XKB_KEYMAP_COMPILE_NO_FLAGS)
+    xkb_keymap* keymap = context_ != nullptr ? xkb_->xkb_keymap_new_from_buffer(context_, pendingText_, pendingSize_ - 1,
+                                                                                 XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                                                 XKB_KEYMAP_COMPILE_NO_FLAGS)
                                              : nullptr;
-    xkb_state* state = keymap != nullptr ? xkb_state_new(keymap) : nullptr;
+    xkb_state* state = keymap != nullptr ? xkb_->xkb_state_new(keymap) : nullptr;
     if (state == nullptr) {
         if (keymap != nullptr) {
-            xkb_keymap_unref(keymap);
+            xkb_->xkb_keymap_unref(keymap);
         }
         Refuse("cannot be compiled");
         return;
@@ -186,23 +191,26 @@ void KeyboardMap::Compile()
     Reset();
     keymap_ = keymap;
     state_ = state;
-    xkb_state_update_mask(state_, modifiers_[0], modifiers_[1], modifiers_[2], 0, 0, modifiers_[3]);
+    xkb_->xkb_state_update_mask(state_, modifiers_[0], modifiers_[1], modifiers_[2], 0, 0, modifiers_[3]);
 }
 
 bool KeyboardMap::LoadNames(const char* layout)
 {
     Reset();
     DropPending();
+    if (xkb_ == nullptr && (xkb_ = LoadXkbLibrary()) == nullptr) {
+        return false;
+    }
     if (context_ == nullptr) {
-        context_ = NewKeymapContext();
+        context_ = NewKeymapContext(*xkb_);
     }
     if (context_ == nullptr) {
         return false;
     }
     xkb_rule_names names{};
     names.layout = layout;
-    keymap_ = xkb_keymap_new_from_names(context_, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    state_ = keymap_ != nullptr ? xkb_state_new(keymap_) : nullptr;
+    keymap_ = xkb_->xkb_keymap_new_from_names(context_, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    state_ = keymap_ != nullptr ? xkb_->xkb_state_new(keymap_) : nullptr;
     return state_ != nullptr;
 }
 
@@ -213,7 +221,7 @@ void KeyboardMap::SetModifiers(uint32_t depressed, uint32_t latched, uint32_t lo
     modifiers_[2] = locked;
     modifiers_[3] = group;
     if (state_ != nullptr) {
-        xkb_state_update_mask(state_, depressed, latched, locked, 0, 0, group);
+        xkb_->xkb_state_update_mask(state_, depressed, latched, locked, 0, 0, group);
     }
 }
 
@@ -225,14 +233,14 @@ bool KeyboardMap::Translate(uint32_t key, bool down, DisplayEvent& event)
     xkb_keycode_t code = key + kEvdevOffset;
     // The symbol of the key's first level names it, as on X11; Shift is the modifier, and a layout
     // whose Tab gives ISO_Left_Tab means Shift as well.
-    xkb_layout_index_t layout = xkb_state_key_get_layout(state_, code);
+    xkb_layout_index_t layout = xkb_->xkb_state_key_get_layout(state_, code);
     const xkb_keysym_t* symbols = nullptr;
-    int count = layout == XKB_LAYOUT_INVALID ? 0 : xkb_keymap_key_get_syms_by_level(keymap_, code, layout, 0, &symbols);
+    int count = layout == XKB_LAYOUT_INVALID ? 0 : xkb_->xkb_keymap_key_get_syms_by_level(keymap_, code, layout, 0, &symbols);
     xkb_keysym_t symbol = count > 0 ? symbols[0] : XKB_KEY_NoSymbol;
     event = DisplayEvent{};
     event.kind = down ? DisplayEvent::Kind::KeyDown : DisplayEvent::Kind::KeyUp;
     event.key = KeyOf(symbol);
-    event.shift = xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE) > 0 ||
+    event.shift = xkb_->xkb_state_mod_name_is_active(state_, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_EFFECTIVE) > 0 ||
                   symbol == XKB_KEY_ISO_Left_Tab;
     Describe(code, event.detail);
     return true;
@@ -242,24 +250,24 @@ bool KeyboardMap::Translate(uint32_t key, bool down, DisplayEvent& event)
 // modifiers XKB's usual places, which are X's bits.
 void KeyboardMap::Describe(uint32_t code, KeyDetail& detail)
 {
-    xkb_keysym_t typed = xkb_state_key_get_one_sym(state_, code);
+    xkb_keysym_t typed = xkb_->xkb_state_key_get_one_sym(state_, code);
     detail.symbol = typed;
     detail.code = code;
-    detail.modifiers = xkb_state_serialize_mods(state_, XKB_STATE_MODS_EFFECTIVE) & 0xFF;
+    detail.modifiers = xkb_->xkb_state_serialize_mods(state_, XKB_STATE_MODS_EFFECTIVE) & 0xFF;
     char text[sizeof detail.text] = {};
-    int length = xkb_state_key_get_utf8(state_, code, text, sizeof text);
+    int length = xkb_->xkb_state_key_get_utf8(state_, code, text, sizeof text);
     detail.typing = length > 0 && length < static_cast<int>(sizeof text) && static_cast<unsigned char>(text[0]) >= 0x20 &&
                     text[0] != 0x7F;
     if (detail.typing) {
         snprintf(detail.text, sizeof detail.text, "%s", text);
-    } else if (xkb_keysym_get_name(typed, detail.text, sizeof detail.text) < 0) {
+    } else if (xkb_->xkb_keysym_get_name(typed, detail.text, sizeof detail.text) < 0) {
         detail.text[0] = '\0';
     }
 }
 
 bool KeyboardMap::Repeats(uint32_t key)
 {
-    return state_ != nullptr && xkb_keymap_key_repeats(keymap_, key + kEvdevOffset) != 0;
+    return state_ != nullptr && xkb_->xkb_keymap_key_repeats(keymap_, key + kEvdevOffset) != 0;
 }
 
 } // namespace kivo

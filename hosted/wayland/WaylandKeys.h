@@ -14,6 +14,7 @@ struct xkb_state;
 namespace kivo {
 
 class EventWait;
+struct XkbLibrary;
 
 class KeyboardMap {
 public:
@@ -57,6 +58,8 @@ private:
     void Refuse(const char* why);
     void Compile();
 
+    // Set with the first keymap tried; everything below is made with it.
+    const XkbLibrary* xkb_ = nullptr;
     xkb_context* context_ = nullptr;
     xkb_keymap* keymap_ = nullptr;
     xkb_state* state_ = nullptr;

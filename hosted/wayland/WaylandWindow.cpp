@@ -347,18 +347,10 @@ void WaylandWindow::Present(const Canvas& canvas, Rect area)
     }
     buffers_.Touch(target);
     if (pendingSlot_ < 0) {
-        pendingSlot_ = buffers_.FreeSlot();
+        pendingSlot_ = TakeSlot();
     }
     if (pendingSlot_ < 0) {
-        // Every buffer is still the compositor's: one trip gives it the chance to hand one back.
-        Answer answer = RoundTrip(connection_, -1);
-        if (answer == Answer::Lost) {
-            EndOnLostConnection(connection_.display);
-        }
-        pendingSlot_ = buffers_.FreeSlot();
-        if (pendingSlot_ < 0) {
-            return;
-        }
+        return;
     }
     buffers_.Refresh(pendingSlot_, canvas);
     pendingDamage_ = Cover(pendingDamage_, target);
@@ -370,6 +362,22 @@ void WaylandWindow::Present(const Canvas& canvas, Rect area)
     if (wl_display_flush(connection_.display) < 0 && errno != EAGAIN) {
         EndOnLostConnection(connection_.display);
     }
+}
+
+int WaylandWindow::TakeSlot()
+{
+    int slot = buffers_.FreeSlot();
+    if (slot >= 0 && buffers_.Make(slot)) {
+        return slot;
+    }
+    // Every buffer is still the compositor's, and no other can be had: one trip gives it the chance to
+    // hand one back.
+    Answer answer = RoundTrip(connection_, -1);
+    if (answer == Answer::Lost) {
+        EndOnLostConnection(connection_.display);
+    }
+    slot = buffers_.FreeSlot();
+    return slot >= 0 && buffers_.Make(slot) ? slot : -1;
 }
 
 void WaylandWindow::BeginMove()

@@ -64,6 +64,9 @@ private:
     // Waits until the compositor has configured the surface, or a stop signal comes.
     void AwaitConfigure();
     bool MakeToplevel(const WindowSpec& request);
+    // A buffer the compositor does not hold, made when every one made so far is held; -1 when none
+    // comes back within a trip to the compositor.
+    int TakeSlot();
     void Commit();
     // The size an ordinary window keeps, in surface units, and its buffer's at the window's scale.
     void SizeToplevel();

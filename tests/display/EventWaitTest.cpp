@@ -7,6 +7,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -278,6 +279,28 @@ TEST(EventWait, IdleWorkWaitsForAWaitThatFindsNothing)
     EXPECT_EQ(wait.WaitFor(-1, 0, MonotonicMs() + 20).why, Wake::Timeout);
     EXPECT_EQ(wait.WaitFor(-1, 0, MonotonicMs() + 20).why, Wake::Timeout);
     EXPECT_EQ(ran, 1);
+}
+
+// Idle work given by idle work runs in the next wait that would block, never in the same one: each
+// wait keeps what comes waiting for one piece at most.
+TEST(EventWait, OneWaitRunsOnePieceOfIdleWork)
+{
+    struct Pieces {
+        EventWait wait;
+        int ran = 0;
+        static void Run(void* context)
+        {
+            auto* pieces = static_cast<Pieces*>(context);
+            if (++pieces->ran < 3) {
+                pieces->wait.WhenIdle(Run, pieces);
+            }
+        }
+    } pieces;
+    pieces.wait.WhenIdle(Pieces::Run, &pieces);
+    for (int waits = 1; waits <= 4; ++waits) {
+        EXPECT_EQ(pieces.wait.WaitFor(-1, 0, MonotonicMs() + 5).why, Wake::Timeout);
+        EXPECT_EQ(pieces.ran, std::min(waits, 3)) << "after " << waits << " waits";
+    }
 }
 
 } // namespace

@@ -102,6 +102,8 @@ TEST_F(PackageTest, DependsOnTheLibrariesItOpensAsOnThoseItLinks)
     for (const char* library : {"libfreetype6 (>= 2.12)", "libpng16-16 (>= 1.6.2-1)", "libc6 ("}) {
         EXPECT_NE(fields.output.find(library), std::string::npos) << fields.output;
     }
+    // The Wayland display's keymaps, where it is built.
+    EXPECT_EQ(fields.output.find("libxkbcommon0 (>= 1.5.0)") != std::string::npos, KIVO_WAYLAND_BUILT) << fields.output;
 }
 
 // Folders and programs are 755 and other files 644 in the package, whatever the umask it was made under.

@@ -57,6 +57,25 @@ TEST(ProgramLibrariesTest, AStartLoadsNoLibraryItsWindowDoesNotNeed)
     }
 }
 
+#ifdef KIVO_WAYLAND_MODULE
+// The Wayland display's module brings libwayland-client alone: the keymap library is opened for the
+// first keymap, after the first frame, and nothing in it rounds with libm.
+TEST(ProgramLibrariesTest, TheWaylandModuleLoadsNoLibraryTheFirstFrameDoesNotNeed)
+{
+    std::vector<std::string> needed = NeededLibraries(KIVO_WAYLAND_MODULE);
+    EXPECT_NE(std::find(needed.begin(), needed.end(), "libwayland-client.so.0"), needed.end());
+    std::vector<std::string> opened = {"libxkbcommon.so"};
+    if (!KIVO_SANITIZED) {
+        opened.insert(opened.end(), {"libstdc++.so", "libm.so"});
+    }
+    for (const std::string& library : needed) {
+        for (const std::string& name : opened) {
+            EXPECT_FALSE(library.starts_with(name)) << "the module needs " << library;
+        }
+    }
+}
+#endif
+
 struct BrokenLibrary {
     const char* name;
     // What stands in its place: a built library without its functions, or a file that is no library.

@@ -1,7 +1,8 @@
-// What a running process holds open, as /proc shows it.
+// What a running process holds open or has mapped, as /proc shows it.
 #include "tests/support/OpenDescriptors.h"
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -22,6 +23,18 @@ int SignalDescriptors(pid_t pid)
         }
     }
     return count;
+}
+
+bool MapsFile(pid_t pid, const std::string& name)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        if (line.substr(line.rfind('/') + 1).starts_with(name)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace kivo::test

@@ -15,6 +15,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/Clock.h"
 #include "tests/support/KivoRoot.h"
+#include "tests/support/OpenDescriptors.h"
 #include "tests/support/TempDir.h"
 #ifdef KIVO_WITH_XVFB
 #include "tests/x11/XServer.h"
@@ -126,6 +127,37 @@ TEST_F(HostileCompositorTest, AStartThatWaitsEndsOnAStopWithinASecond)
         ASSERT_TRUE(WaitUntil([this] { return compositor_->Output().find("client") != std::string::npos; }, 10000)) << c.mode;
         ASSERT_TRUE(LauncherSaid(c.line)) << c.mode << ": " << launcher_->Errors();
         usleep(300000);
+        ExpectStopWithinASecond(c.mode, c.line);
+        compositor_.reset();
+    }
+}
+
+// The first frame needs the text's libraries: they load while the start waits for the compositor's
+// answers, one piece a wait: libpng (which FreeType brings) in the first, here one that never ends for
+// a silent compositor, and FreeType in the next, here the wait for an output that does not come.
+TEST_F(HostileCompositorTest, TheTextsLibrariesLoadWhileTheStartWaitsForTheCompositor)
+{
+    struct Case {
+        const char* mode;
+        std::string line;
+        bool freeTypeLoaded;
+    };
+    const Case cases[] = {
+        {"silent", "", false},
+        {"no-output", kWaitsForAnOutput, true},
+    };
+    for (const Case& c : cases) {
+        StartCompositor(c.mode);
+        StartLauncher();
+        ASSERT_TRUE(WaitUntil([this] { return compositor_->Output().find("client") != std::string::npos; }, 10000)) << c.mode;
+        ASSERT_TRUE(LauncherSaid(c.line)) << c.mode << ": " << launcher_->Errors();
+        EXPECT_TRUE(WaitUntil([this] { return MapsFile(launcher_->pid(), "libpng16.so"); }, 1500)) << c.mode;
+        if (c.freeTypeLoaded) {
+            EXPECT_TRUE(WaitUntil([this] { return MapsFile(launcher_->pid(), "libfreetype.so"); }, 1500)) << c.mode;
+        } else {
+            usleep(100000);
+            EXPECT_FALSE(MapsFile(launcher_->pid(), "libfreetype.so")) << c.mode;
+        }
         ExpectStopWithinASecond(c.mode, c.line);
         compositor_.reset();
     }

@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "hosted/toolkit/FrameMetrics.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/Clock.h"
 #include "tests/support/KivoRoot.h"
+#include "tests/support/OpenDescriptors.h"
 #include "tests/wayland/LauncherWaylandFixture.h"
 
 namespace kivo::test {
@@ -146,32 +150,104 @@ TEST_F(LauncherWaylandTest, KeysFromTheCompositorsKeymapMoveTheFocusAndPressButt
     }
 }
 
-// Hovering repaints a button at every move; a frame is committed only once the compositor has
-// shown the one before, which its frame callback tells.
-TEST_F(LauncherWaylandTest, FramesWaitForTheCompositorsFrameCallback)
+// The keymap's library is opened for the first keymap, not for the first frame; a keyboard that
+// comes after the window still moves the focus and presses buttons.
+TEST_F(LauncherWaylandTest, TheKeymapsLibraryIsOpenedOnlyOnceAKeymapComes)
 {
-    AddPrograms({"A.EX2", "B.ELF", "C.EXE"});
+    AddPrograms({"A.EX2", "B.ELF"});
     std::unique_ptr<ChildProcess> launcher;
-    // WAYLAND_DEBUG logs every request and event on standard error.
-    ASSERT_TRUE(StartLauncher(launcher, {"WAYLAND_DEBUG=1"}));
-    int x = 1024 - OuterWidth() / 2;
-    for (int i = 0; i < 30; ++i) {
-        int y = kBorderWidth + kTitleBarHeight + kButtonHeight * (i % 3) + kButtonHeight / 2;
-        ASSERT_TRUE(sway_.Command("seat - cursor set " + std::to_string(x) + " " + std::to_string(y)));
+    ASSERT_TRUE(StartLauncher(launcher));
+    EXPECT_FALSE(MapsFile(launcher->pid(), "libxkbcommon.so"));
+    ASSERT_TRUE(sway_.AddKeyboard()) << "the compositor gives no virtual keyboard";
+    long long deadline = NowMs() + 5000;
+    while (!MapsFile(launcher->pid(), "libxkbcommon.so") && NowMs() < deadline) {
+        usleep(10000);
     }
-    usleep(200000);
-    kill(launcher->pid(), SIGTERM);
-    ASSERT_EQ(launcher->Wait(5000).exitStatus, 0);
-    std::string log = launcher->Errors();
+    EXPECT_TRUE(MapsFile(launcher->pid(), "libxkbcommon.so"));
+    ClickAt(1024 - OuterWidth() + 20, kBorderWidth + kTitleBarHeight / 2);
+    constexpr unsigned kTab = 15;
+    constexpr unsigned kEnter = 28;
+    ASSERT_TRUE(sway_.PressKey(kTab));
+    ASSERT_TRUE(sway_.PressKey(kEnter));
+    EXPECT_TRUE(WaitForFile(apps_ + "/B.ELF.ran", 5000)) << launcher->Errors();
+}
+
+// Without a keymap library that can be opened the keys do nothing, which one line of ours says; the
+// launcher goes on and ends as it would.
+TEST_F(LauncherWaylandTest, AKeymapLibraryThatCannotBeOpenedLeavesTheKeysOutInOneLine)
+{
+    ASSERT_TRUE(sway_.AddKeyboard()) << "the compositor gives no virtual keyboard";
+    AddPrograms({"A.EX2"});
+    std::string folder = root_.dir().MakeDir("libraries");
+    root_.dir().WriteFile("libraries/libxkbcommon.so.0", "no library\n");
+    std::unique_ptr<ChildProcess> launcher;
+    ASSERT_TRUE(StartLauncher(launcher, {"LD_LIBRARY_PATH=" + folder}));
+    const std::string line = "kivo: the Wayland compositor's keymap cannot be compiled (libxkbcommon.so.0 cannot be "
+                             "opened); keys do nothing until another comes\n";
+    long long deadline = NowMs() + 5000;
+    while (launcher->Errors().empty() && NowMs() < deadline) {
+        usleep(10000);
+    }
+    EXPECT_EQ(launcher->Errors(), line);
+    launcher->Signal(SIGTERM);
+    EXPECT_EQ(launcher->Wait(5000).exitStatus, 0) << launcher->Errors();
+}
+
+// The lines of what the launcher asked and heard (WAYLAND_DEBUG) while the pointer went up and down
+// its buttons 30 times, which repaints a button at every move.
+class HoverLogTest : public LauncherWaylandFixture {
+protected:
+    std::vector<std::string> HoverLog()
+    {
+        AddPrograms({"A.EX2", "B.ELF", "C.EXE"});
+        std::unique_ptr<ChildProcess> launcher;
+        // WAYLAND_DEBUG logs every request and event on standard error.
+        if (!StartLauncher(launcher, {"WAYLAND_DEBUG=1"})) {
+            return {};
+        }
+        int x = 1024 - OuterWidth() / 2;
+        for (int i = 0; i < 30; ++i) {
+            int y = kBorderWidth + kTitleBarHeight + kButtonHeight * (i % 3) + kButtonHeight / 2;
+            EXPECT_TRUE(sway_.Command("seat - cursor set " + std::to_string(x) + " " + std::to_string(y)));
+        }
+        usleep(200000);
+        kill(launcher->pid(), SIGTERM);
+        EXPECT_EQ(launcher->Wait(5000).exitStatus, 0);
+        std::vector<std::string> lines;
+        std::istringstream log(launcher->Errors());
+        for (std::string line; std::getline(log, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+};
+
+bool IsRequest(const std::string& line)
+{
+    return line.find("-> ") != std::string::npos;
+}
+
+// The object ("wl_buffer@14") that `line` names right after `after`, or "".
+std::string ObjectAfter(const std::string& line, const std::string& after)
+{
+    size_t at = line.find(after);
+    if (at == std::string::npos) {
+        return "";
+    }
+    at += after.size();
+    size_t end = line.find_first_of(",)", at);
+    return line.substr(at, end - at);
+}
+
+// A frame is committed only once the compositor has shown the one before, which its frame callback
+// tells.
+TEST_F(HoverLogTest, FramesWaitForTheCompositorsFrameCallback)
+{
     int frames = 0;
     bool attached = false;
     bool waiting = false;
-    size_t at = 0;
-    while (at < log.size()) {
-        size_t end = log.find('\n', at);
-        std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? log.size() : end + 1;
-        bool request = line.find("-> ") != std::string::npos;
+    for (const std::string& line : HoverLog()) {
+        bool request = IsRequest(line);
         if (request && line.find(".attach(wl_buffer@") != std::string::npos) {
             attached = true;
         } else if (request && line.find("wl_surface@") != std::string::npos && line.find(".commit()") != std::string::npos && attached) {
@@ -181,6 +257,31 @@ TEST_F(LauncherWaylandTest, FramesWaitForTheCompositorsFrameCallback)
             ++frames;
         } else if (!request && line.find("wl_callback@") != std::string::npos && line.find(".done(") != std::string::npos) {
             waiting = false;
+        }
+    }
+    EXPECT_GT(frames, 3) << "hovering drew too few frames to tell";
+}
+
+// The first frame has one buffer; another is made only for a frame that finds the compositor holding
+// every buffer made so far, and never more than three.
+TEST_F(HoverLogTest, ABufferIsMadeOnlyWhileTheCompositorHoldsEveryOther)
+{
+    std::map<std::string, bool> held;
+    int frames = 0;
+    for (const std::string& line : HoverLog()) {
+        bool request = IsRequest(line);
+        if (std::string made = ObjectAfter(line, ".create_buffer(new id "); request && !made.empty()) {
+            for (const auto& [buffer, holds] : held) {
+                EXPECT_TRUE(holds) << made << " made while the compositor had handed back " << buffer;
+            }
+            held[made] = false;
+            EXPECT_LE(held.size(), 3u);
+            EXPECT_FALSE(frames == 0 && held.size() > 1) << "the first frame made more than one buffer";
+        } else if (std::string shown = ObjectAfter(line, ".attach("); request && !shown.empty()) {
+            held[shown] = true;
+            ++frames;
+        } else if (line.find(".release()") != std::string::npos && !request) {
+            held[line.substr(line.find("wl_buffer@"), line.find(".release()") - line.find("wl_buffer@"))] = false;
         }
     }
     EXPECT_GT(frames, 3) << "hovering drew too few frames to tell";

@@ -2,14 +2,16 @@
 // again only where they changed since that buffer was last written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "hosted/wayland/ShmBuffers.h"
 
 namespace kivo {
 namespace {
 
-TEST(OpacityTableTest, PremultipliesEveryChannelByTheOpacity)
+TEST(PremultiplierTest, PremultipliesEveryChannelByTheOpacity)
 {
     const struct {
         double opacity;
@@ -28,7 +30,51 @@ TEST(OpacityTableTest, PremultipliesEveryChannelByTheOpacity)
         {std::nan(""), 0x00102030, 0xFF102030},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(OpacityTable(c.opacity).Convert(c.pixel), c.premultiplied) << c.opacity << " " << std::hex << c.pixel;
+        EXPECT_EQ(Premultiplier(c.opacity).Convert(c.pixel), c.premultiplied) << c.opacity << " " << std::hex << c.pixel;
+    }
+}
+
+// Every channel value at every alpha rounds as (c * alpha + 127) / 255 does, in each channel alone:
+// the channels share one word and must not reach into each other.
+TEST(PremultiplierTest, EveryChannelAtEveryAlphaRoundsToTheNearest)
+{
+    int wrong = 0;
+    for (uint32_t alpha = 0; alpha <= 255; ++alpha) {
+        Premultiplier premultiplier(alpha / 255.0);
+        ASSERT_EQ(premultiplier.Alpha(), alpha);
+        for (uint32_t c = 0; c <= 255; ++c) {
+            uint32_t scaled = (c * alpha + 127) / 255;
+            for (int shift : {16, 8, 0}) {
+                // The other channels at their brightest, to catch a carry between them.
+                uint32_t pixel = (0xFFFFFFu & ~(0xFFu << shift)) | c << shift;
+                uint32_t full = (255 * alpha + 127) / 255;
+                uint32_t expected = alpha << 24 | (full * 0x010101u & ~(0xFFu << shift)) | scaled << shift;
+                wrong += premultiplier.Convert(pixel) != expected ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+// A row gives what each pixel gives alone, whatever its length and wherever it starts, and writes
+// no pixel past its end.
+TEST(PremultiplierTest, ARowConvertsAsItsPixelsDo)
+{
+    Premultiplier premultiplier(0.8);
+    uint32_t in[16];
+    for (uint32_t i = 0; i < 16; ++i) {
+        in[i] = 0xA5000000u ^ (i * 0x0B1D2F);
+    }
+    for (int32_t start : {0, 1, 3}) {
+        for (int32_t count = 0; count + start <= 13; ++count) {
+            uint32_t out[16];
+            std::fill(std::begin(out), std::end(out), 0x12345678u);
+            premultiplier.ConvertRow(in + start, out, count);
+            for (int32_t i = 0; i < 16; ++i) {
+                uint32_t expected = i < count ? premultiplier.Convert(in[start + i]) : 0x12345678u;
+                EXPECT_EQ(out[i], expected) << "start " << start << ", " << count << " pixels, pixel " << i;
+            }
+        }
     }
 }
 
@@ -48,6 +94,7 @@ protected:
 
 TEST_F(ShmBuffersTest, AFrameCopiesOnlyWhatChangedSinceThatBufferWasWritten)
 {
+    ASSERT_TRUE(buffers_.Make(1));
     canvas_.Fill(Rect{0, 0, 8, 4}, 0xFF111111);
     buffers_.Refresh(0, canvas_);
     buffers_.Refresh(1, canvas_);
