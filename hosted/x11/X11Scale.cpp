@@ -3,7 +3,6 @@
 
 #include <X11/Xresource.h>
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 
 namespace kivo {
@@ -13,6 +12,13 @@ namespace {
 constexpr double kPlainDpi = 96.0;
 // Beyond any screen's density; keeps the rounding within int32_t.
 constexpr double kLargestDpi = 96.0 * 64;
+
+// The nearest whole scale, at least 1, of a density that is above 0 and at most kLargestDpi; rounded
+// by hand, as lround is libm's, which the module would map for it.
+int32_t ScaleOfDpi(double dpi)
+{
+    return std::max<int32_t>(1, static_cast<int32_t>(dpi / kPlainDpi + 0.5));
+}
 
 } // namespace
 
@@ -26,8 +32,7 @@ int32_t ScaleForDpi(const char* dpi)
     if (end == dpi || !(value > 0.0)) {
         return 1;
     }
-    value = std::fmin(value, kLargestDpi);
-    return std::max<int32_t>(1, static_cast<int32_t>(std::lround(value / kPlainDpi)));
+    return ScaleOfDpi(std::min(value, kLargestDpi));
 }
 
 int32_t ResourceScale(::Display* display)
@@ -41,8 +46,7 @@ int32_t ScaleForSettingsDpi(int32_t dpi1024)
     if (dpi1024 <= 0) {
         return 0;
     }
-    double dpi = std::fmin(dpi1024 / 1024.0, kLargestDpi);
-    return std::max<int32_t>(1, static_cast<int32_t>(std::lround(dpi / kPlainDpi)));
+    return ScaleOfDpi(std::min(dpi1024 / 1024.0, kLargestDpi));
 }
 
 int32_t ScaleFromResources(const char* resources)

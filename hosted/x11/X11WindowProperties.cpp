@@ -5,7 +5,6 @@
 #include <limits.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -112,9 +111,10 @@ void SetBehaviour(const X11Connection& connection, ::Window window, double opaci
 
     // No property means fully opaque; NaN counts as that too.
     if (opacity < 1.0) {
+        // Rounded by hand (clamped is not negative): llround is libm's, which the module would map for it.
         double clamped = opacity > 0.0 ? opacity : 0.0;
         SetCardinal(connection, window, connection.atoms.netWmWindowOpacity,
-                    static_cast<unsigned long>(std::llround(clamped * 4294967295.0)));
+                    static_cast<unsigned long>(clamped * 4294967295.0 + 0.5));
     }
 }
 

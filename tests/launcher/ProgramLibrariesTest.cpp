@@ -57,24 +57,41 @@ TEST(ProgramLibrariesTest, AStartLoadsNoLibraryItsWindowDoesNotNeed)
     }
 }
 
-#ifdef KIVO_WAYLAND_MODULE
-// The Wayland display's module brings libwayland-client alone: the keymap library is opened for the
-// first keymap, after the first frame, and nothing in it rounds with libm.
-TEST(ProgramLibrariesTest, TheWaylandModuleLoadsNoLibraryTheFirstFrameDoesNotNeed)
+struct DisplayModule {
+    const char* path;
+    // The window system's library, which the module wraps.
+    const char* wraps;
+    // What it must not bring: what is opened later, and what nothing in it uses.
+    std::vector<std::string> notNeeded;
+};
+
+// A display's module brings its window system's libraries alone: the Wayland keymap library is opened
+// for the first keymap, after the first frame, and nothing in either rounds with libm.
+TEST(ProgramLibrariesTest, TheDisplayModulesLoadNoLibraryTheFirstFrameDoesNotNeed)
 {
-    std::vector<std::string> needed = NeededLibraries(KIVO_WAYLAND_MODULE);
-    EXPECT_NE(std::find(needed.begin(), needed.end(), "libwayland-client.so.0"), needed.end());
-    std::vector<std::string> opened = {"libxkbcommon.so"};
-    if (!KIVO_SANITIZED) {
-        opened.insert(opened.end(), {"libstdc++.so", "libm.so"});
+    std::vector<DisplayModule> modules;
+#ifdef KIVO_WAYLAND_MODULE
+    modules.push_back({KIVO_WAYLAND_MODULE, "libwayland-client.so.0", {"libxkbcommon.so"}});
+#endif
+#ifdef KIVO_X11_MODULE
+    modules.push_back({KIVO_X11_MODULE, "libX11.so.6", {}});
+#endif
+    if (modules.empty()) {
+        GTEST_SKIP() << "this build has no display module";
     }
-    for (const std::string& library : needed) {
-        for (const std::string& name : opened) {
-            EXPECT_FALSE(library.starts_with(name)) << "the module needs " << library;
+    for (DisplayModule& module : modules) {
+        if (!KIVO_SANITIZED) {
+            module.notNeeded.insert(module.notNeeded.end(), {"libstdc++.so", "libm.so"});
+        }
+        std::vector<std::string> needed = NeededLibraries(module.path);
+        EXPECT_NE(std::find(needed.begin(), needed.end(), module.wraps), needed.end()) << module.path;
+        for (const std::string& library : needed) {
+            for (const std::string& name : module.notNeeded) {
+                EXPECT_FALSE(library.starts_with(name)) << module.path << " needs " << library;
+            }
         }
     }
 }
-#endif
 
 struct BrokenLibrary {
     const char* name;
