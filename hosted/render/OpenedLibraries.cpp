@@ -1,23 +1,12 @@
 // The renderer's libraries through dlopen, each when it is first needed: the system's shared copies,
 // opened once with every function bound, and kept for the rest of the process (faces and glyphs hold
 // on to FreeType until it ends).
-#include <dlfcn.h>
-
+#include "hosted/os/LibraryFunctions.h"
 #include "hosted/render/FreeTypeLibrary.h"
 #include "hosted/render/PngLibrary.h"
 
 namespace kivo {
 namespace {
-
-template <typename Function>
-bool Bind(void* handle, const char* name, Function& function)
-{
-    function = reinterpret_cast<Function>(dlsym(handle, name));
-    return function != nullptr;
-}
-
-// Each function in turn, as long as the ones before it were found.
-#define KIVO_AND_BIND(name) &&Bind(handle, #name, library.name)
 
 bool Open(FreeTypeLibrary& library)
 {
@@ -30,8 +19,6 @@ bool Open(PngLibrary& library)
     void* handle = dlopen("libpng16.so.16", RTLD_NOW | RTLD_LOCAL);
     return handle != nullptr KIVO_PNG_FUNCTIONS(KIVO_AND_BIND);
 }
-
-#undef KIVO_AND_BIND
 
 // Opened on the first call; the answer is kept, so a missing library is looked for only once.
 template <typename Library>

@@ -1,7 +1,7 @@
 // libxkbcommon through dlopen, so that the first frame does not wait for it to be mapped.
 #include "hosted/wayland/XkbLibrary.h"
 
-#include <dlfcn.h>
+#include "hosted/os/LibraryFunctions.h"
 
 namespace kivo {
 namespace {
@@ -9,17 +9,8 @@ namespace {
 bool Load(XkbLibrary& library)
 {
     void* handle = dlopen("libxkbcommon.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        return false;
-    }
-    bool complete = true;
-#define KIVO_XKB_LOAD(name)                                                     \
-    library.name = reinterpret_cast<decltype(&::name)>(dlsym(handle, #name));  \
-    complete = complete && library.name != nullptr;
-    KIVO_XKB_FUNCTIONS(KIVO_XKB_LOAD)
-#undef KIVO_XKB_LOAD
     // The library stays mapped: the keymaps made with it live as long as the keyboard.
-    return complete;
+    return handle != nullptr KIVO_XKB_FUNCTIONS(KIVO_AND_BIND);
 }
 
 } // namespace
