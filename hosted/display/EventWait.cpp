@@ -95,10 +95,26 @@ void EventWait::ServeQueued(int fd)
     }
 }
 
-void EventWait::WhenIdle(Handler idle, void* context)
+bool EventWait::WhenIdle(Handler idle, void* context)
 {
-    idle_ = idle;
-    idleContext_ = context;
+    for (int i = 0; i < idleCount_; ++i) {
+        if (idle_[i].idle == idle && idle_[i].context == context) {
+            return true;
+        }
+    }
+    if (idle == nullptr || idleCount_ == kIdlePieces) {
+        return false;
+    }
+    idle_[idleCount_++] = IdlePiece{idle, context};
+    return true;
+}
+
+void EventWait::TakeBackIdle(Handler idle, void* context)
+{
+    IdlePiece* end = std::remove_if(idle_, idle_ + idleCount_, [idle, context](const IdlePiece& piece) {
+        return piece.idle == idle && piece.context == context;
+    });
+    idleCount_ = static_cast<int>(end - idle_);
 }
 
 EventWait::Source* EventWait::Queued(int waiterFd)
@@ -166,13 +182,14 @@ WakeUp EventWait::WaitFor(int fd, short events, int64_t deadlineMs)
             polled[2 + i] = pollfd{passed ? -1 : source.fd, source.events, 0};
         }
         // The idle work waits for a wait that finds nothing there.
-        bool idle = waitMs != 0 && idle_ != nullptr && !idled;
+        bool idle = waitMs != 0 && idleCount_ > 0 && !idled;
         int ready = poll(polled, count, idle ? 0 : waitMs);
         if (idle && ready == 0) {
-            Handler work = idle_;
-            idle_ = nullptr;
+            IdlePiece work = idle_[0];
+            std::copy(idle_ + 1, idle_ + idleCount_, idle_);
+            --idleCount_;
             idled = true;
-            work(idleContext_);
+            work.idle(work.context);
             continue;
         }
         if (ready < 0 && errno == EINTR) {

@@ -27,19 +27,35 @@ ToolkitSession::ToolkitSession(ToolkitSettings settings)
 {
 }
 
-ToolkitSession::~ToolkitSession() = default;
-
 void ToolkitSession::StartupEnded()
 {
     settings_.startupId.clear();
     settings_.activationToken.clear();
 }
 
+ToolkitSession::~ToolkitSession()
+{
+    // What the run rendered and no idle wait came to save.
+    if (font_ != nullptr) {
+        SaveGlyphs(*font_);
+    }
+}
+
 // One piece a time that the wait finds idle, so that a reply that comes meanwhile waits for one piece
-// at most.
+// at most. The first looks in the glyph cache for the face at the scale most displays ask for: when it
+// holds, the first frame needs neither library.
 void ToolkitSession::LoadTextLibraryAhead(void* context)
 {
     auto* session = static_cast<ToolkitSession*>(context);
+    if (session->textPiecesLoaded_ == 0 && !session->fontTried_) {
+        ScaleFactor likely = ScaleFor(ScaleFactor(), ScaleSettingUnsaid());
+        session->font_ = OpenDefaultFontCached(static_cast<int32_t>(likely.ToDevice(kTextPixelHeight)));
+        if (session->font_ != nullptr) {
+            session->fontTried_ = true;
+            session->fontScale_ = likely;
+            return;
+        }
+    }
     LoadTextLibraryPiece(session->textPiecesLoaded_++);
     if (session->textPiecesLoaded_ < kTextLibraryPieces) {
         session->wait_.WhenIdle(LoadTextLibraryAhead, session);
@@ -56,7 +72,7 @@ Display& ToolkitSession::DisplayOrExit()
     // be idle: the first frame needs them.
     wait_.WhenIdle(LoadTextLibraryAhead, this);
     EndOnOutOfMemory([this, &choice] { choice = OpenDisplay(wait_); });
-    wait_.WhenIdle(nullptr, nullptr);
+    wait_.TakeBackIdle(LoadTextLibraryAhead, this);
     if (choice.display == nullptr) {
         // A stop signal ends the program with status 0 wherever it comes, also while a display opens.
         if (choice.stopped || wait_.TakeStop()) {
@@ -98,6 +114,10 @@ const Font* ToolkitSession::PaintFont(ScaleFactor scale)
     if (!fontTried_ || fontScale_ != scale) {
         fontTried_ = true;
         fontScale_ = scale;
+        // The glyphs of the scale left are saved now: no wait will see that face again.
+        if (font_ != nullptr) {
+            SaveGlyphs(*font_);
+        }
         // Rasterised at the size it shows at, so that scaled text is as sharp as any other.
         font_ = OpenDefaultFont(static_cast<int32_t>(scale.ToDevice(kTextPixelHeight)));
         // Buttons without their names cannot be told apart: the line said so, and the run fails.
@@ -106,6 +126,21 @@ const Font* ToolkitSession::PaintFont(ScaleFactor scale)
         }
     }
     return font_.get();
+}
+
+void ToolkitSession::FrameShown()
+{
+    if (font_ != nullptr && HasUnsavedGlyphs(*font_)) {
+        wait_.WhenIdle(SaveGlyphsWhenIdle, this);
+    }
+}
+
+void ToolkitSession::SaveGlyphsWhenIdle(void* context)
+{
+    auto* session = static_cast<ToolkitSession*>(context);
+    if (session->font_ != nullptr) {
+        SaveGlyphs(*session->font_);
+    }
 }
 
 void BeginSession()
