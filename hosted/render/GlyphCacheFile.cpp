@@ -131,6 +131,11 @@ bool KeyFits(const GlyphCacheKey& key)
 
 } // namespace
 
+uint64_t GlyphCacheChecksum(const uint8_t* bytes, size_t size)
+{
+    return Checksum(bytes, size);
+}
+
 bool SameKey(const GlyphCacheKey& a, const GlyphCacheKey& b)
 {
     return a.facePathLength == b.facePathLength && a.freeTypePathLength == b.freeTypePathLength &&

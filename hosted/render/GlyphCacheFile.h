@@ -93,5 +93,7 @@ private:
 size_t GlyphCacheBytes(const GlyphCacheContents& contents);
 // Writes that many bytes to `out`.
 void WriteGlyphCache(const GlyphCacheContents& contents, uint8_t* out);
+// What a file's last eight bytes hold of the `size` bytes before them.
+uint64_t GlyphCacheChecksum(const uint8_t* bytes, size_t size);
 
 } // namespace kivo
