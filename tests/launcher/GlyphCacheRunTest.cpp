@@ -77,9 +77,9 @@ protected:
 // which is the frame of a run without any cache.
 TEST_F(GlyphCacheRunTest, AWarmStartShowsTheColdStartsFrame)
 {
-    for (const std::string& scale : {"KIVO_SCALE=1", "KIVO_SCALE=2"}) {
+    for (const char* scale : {"KIVO_SCALE=1", "KIVO_SCALE=2"}) {
         for (const std::string& font : {std::string("KIVO_FONT"), "KIVO_FONT=" + std::string(kMono)}) {
-            SCOPED_TRACE(scale + " " + font);
+            SCOPED_TRACE(std::string(scale) + " " + font);
             std::filesystem::remove_all(folder_);
             std::string uncached = Shot("", {scale, font});
             std::string cold = Shot(cache_.path(), {scale, font});
