@@ -41,20 +41,34 @@ ToolkitSession::~ToolkitSession()
     }
 }
 
+// The face from the glyph cache at the scale the display will most likely ask for, before the display
+// says: KIVO_SCALE's, else 1, then the usual larger ones. True when one holds.
+bool ToolkitSession::OpenCachedFontAhead()
+{
+    int32_t setting = ScaleSettingUnsaid();
+    const ScaleFactor likely[] = {ScaleFor(ScaleFactor(), setting), ScaleFactor::Whole(2), ScaleFactor::In120ths(180),
+                                  ScaleFactor::In120ths(150)};
+    for (ScaleFactor scale : likely) {
+        font_ = OpenDefaultFontCached(static_cast<int32_t>(scale.ToDevice(kTextPixelHeight)));
+        if (font_ != nullptr) {
+            fontTried_ = true;
+            fontScale_ = scale;
+            return true;
+        }
+        if (setting != 0) {
+            break;
+        }
+    }
+    return false;
+}
+
 // One piece a time that the wait finds idle, so that a reply that comes meanwhile waits for one piece
-// at most. The first looks in the glyph cache for the face at the scale most displays ask for: when it
-// holds, the first frame needs neither library.
+// at most. The first looks in the glyph cache: when it holds, the first frame needs neither library.
 void ToolkitSession::LoadTextLibraryAhead(void* context)
 {
     auto* session = static_cast<ToolkitSession*>(context);
-    if (session->textPiecesLoaded_ == 0 && !session->fontTried_) {
-        ScaleFactor likely = ScaleFor(ScaleFactor(), ScaleSettingUnsaid());
-        session->font_ = OpenDefaultFontCached(static_cast<int32_t>(likely.ToDevice(kTextPixelHeight)));
-        if (session->font_ != nullptr) {
-            session->fontTried_ = true;
-            session->fontScale_ = likely;
-            return;
-        }
+    if (session->textPiecesLoaded_ == 0 && !session->fontTried_ && session->OpenCachedFontAhead()) {
+        return;
     }
     LoadTextLibraryPiece(session->textPiecesLoaded_++);
     if (session->textPiecesLoaded_ < kTextLibraryPieces) {

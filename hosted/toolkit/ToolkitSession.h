@@ -47,6 +47,7 @@ public:
 private:
     // The idle work of the display's opening.
     static void LoadTextLibraryAhead(void* context);
+    bool OpenCachedFontAhead();
     static void SaveGlyphsWhenIdle(void* context);
 
     ToolkitSettings settings_;
