@@ -353,7 +353,7 @@ void AccessibleWindowHidden()
     if (bridge.wait == nullptr) {
         return;
     }
-    bridge.wait->TakeBackIdle(Connect, &bridge);
+    bridge.wait->WhenIdle(nullptr, nullptr);
     StopWatchingStatus(bridge);
     if (bridge.bus != nullptr && bridge.tree != nullptr) {
         // Whatever it was, the window is no one's any more.

@@ -95,26 +95,10 @@ void EventWait::ServeQueued(int fd)
     }
 }
 
-bool EventWait::WhenIdle(Handler idle, void* context)
+void EventWait::WhenIdle(Handler idle, void* context)
 {
-    for (int i = 0; i < idleCount_; ++i) {
-        if (idle_[i].idle == idle && idle_[i].context == context) {
-            return true;
-        }
-    }
-    if (idle == nullptr || idleCount_ == kIdlePieces) {
-        return false;
-    }
-    idle_[idleCount_++] = IdlePiece{idle, context};
-    return true;
-}
-
-void EventWait::TakeBackIdle(Handler idle, void* context)
-{
-    IdlePiece* end = std::remove_if(idle_, idle_ + idleCount_, [idle, context](const IdlePiece& piece) {
-        return piece.idle == idle && piece.context == context;
-    });
-    idleCount_ = static_cast<int>(end - idle_);
+    idle_ = idle;
+    idleContext_ = context;
 }
 
 EventWait::Source* EventWait::Queued(int waiterFd)
@@ -182,14 +166,13 @@ WakeUp EventWait::WaitFor(int fd, short events, int64_t deadlineMs)
             polled[2 + i] = pollfd{passed ? -1 : source.fd, source.events, 0};
         }
         // The idle work waits for a wait that finds nothing there.
-        bool idle = waitMs != 0 && idleCount_ > 0 && !idled;
+        bool idle = waitMs != 0 && idle_ != nullptr && !idled;
         int ready = poll(polled, count, idle ? 0 : waitMs);
         if (idle && ready == 0) {
-            IdlePiece work = idle_[0];
-            std::copy(idle_ + 1, idle_ + idleCount_, idle_);
-            --idleCount_;
+            Handler work = idle_;
+            idle_ = nullptr;
             idled = true;
-            work.idle(work.context);
+            work(idleContext_);
             continue;
         }
         if (ready < 0 && errno == EINTR) {

@@ -53,13 +53,10 @@ public:
     void ServeQueued(int fd);
 
     // Runs `idle` once, inside the first wait that finds nothing there yet and would block: work that
-    // must delay neither the first frame nor a run that never has to wait. A wait runs one such piece
-    // at most, so that what comes meanwhile waits for one piece: idle work given from inside idle work
-    // runs in a later wait. Pieces of different givers wait in the order given; one given again while
-    // it waits is not added twice. False when kIdlePieces wait already.
-    bool WhenIdle(Handler idle, void* context);
-    // Takes back a piece given and not run yet.
-    void TakeBackIdle(Handler idle, void* context);
+    // must delay neither the first frame nor a run that never has to wait. Null to take it back. A
+    // wait runs one such piece at most, so that what comes meanwhile waits for one piece: idle work
+    // given from inside idle work runs in a later wait.
+    void WhenIdle(Handler idle, void* context);
 
     // Waits until `fd` (-1: none) shows one of `events` (or a hang-up or error), a stop signal comes
     // (Stop), or deadlineMs passes (-1: never). What is there is looked at once even when the deadline
@@ -98,14 +95,8 @@ private:
     int stop_ = -2;
     bool stopped_ = false;
     std::vector<Source> sources_;
-    struct IdlePiece {
-        Handler idle;
-        void* context;
-    };
-    // The text's libraries, the glyph cache's write, the screen reader's connection: one each.
-    static constexpr int kIdlePieces = 4;
-    IdlePiece idle_[kIdlePieces] = {};
-    int idleCount_ = 0;
+    Handler idle_ = nullptr;
+    void* idleContext_ = nullptr;
 };
 
 } // namespace kivo

@@ -86,7 +86,7 @@ Display& ToolkitSession::DisplayOrExit()
     // be idle: the first frame needs them.
     wait_.WhenIdle(LoadTextLibraryAhead, this);
     EndOnOutOfMemory([this, &choice] { choice = OpenDisplay(wait_); });
-    wait_.TakeBackIdle(LoadTextLibraryAhead, this);
+    wait_.WhenIdle(nullptr, nullptr);
     if (choice.display == nullptr) {
         // A stop signal ends the program with status 0 wherever it comes, also while a display opens.
         if (choice.stopped || wait_.TakeStop()) {
@@ -145,15 +145,7 @@ const Font* ToolkitSession::PaintFont(ScaleFactor scale)
 void ToolkitSession::FrameShown()
 {
     if (font_ != nullptr && HasUnsavedGlyphs(*font_)) {
-        wait_.WhenIdle(SaveGlyphsWhenIdle, this);
-    }
-}
-
-void ToolkitSession::SaveGlyphsWhenIdle(void* context)
-{
-    auto* session = static_cast<ToolkitSession*>(context);
-    if (session->font_ != nullptr) {
-        SaveGlyphs(*session->font_);
+        SaveGlyphs(*font_);
     }
 }
 

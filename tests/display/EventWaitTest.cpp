@@ -303,24 +303,5 @@ TEST(EventWait, OneWaitRunsOnePieceOfIdleWork)
     }
 }
 
-// Idle work of different givers waits in turn, one piece a wait; a piece taken back never runs.
-TEST(EventWait, IdlePiecesOfSeveralGiversRunInTurn)
-{
-    EventWait wait;
-    std::string ran;
-    auto first = [](void* context) { *static_cast<std::string*>(context) += "1"; };
-    auto second = [](void* context) { *static_cast<std::string*>(context) += "2"; };
-    auto third = [](void* context) { *static_cast<std::string*>(context) += "3"; };
-    EXPECT_TRUE(wait.WhenIdle(first, &ran));
-    EXPECT_TRUE(wait.WhenIdle(second, &ran));
-    EXPECT_TRUE(wait.WhenIdle(first, &ran)) << "given again, it is there once";
-    EXPECT_TRUE(wait.WhenIdle(third, &ran));
-    wait.TakeBackIdle(second, &ran);
-    for (int waits = 0; waits < 3; ++waits) {
-        EXPECT_EQ(wait.WaitFor(-1, 0, MonotonicMs() + 5).why, Wake::Timeout);
-    }
-    EXPECT_EQ(ran, "13");
-}
-
 } // namespace
 } // namespace kivo

@@ -245,6 +245,20 @@ TEST_F(GlyphCacheTest, BrokenFilesAndThingsInTheWayAreMisses)
              std::filesystem::create_symlink(target, file + "." + std::to_string(getpid()) + ".new");
              std::filesystem::resize_file(file, 0);
          }, false},
+        {"an old link where the new file goes", [&target](const std::string& file) {
+             std::string link = file + "." + std::to_string(getpid()) + ".new";
+             std::filesystem::create_symlink(target, link);
+             struct timespec times[2] = {{1000, 0}, {1000, 0}};
+             ASSERT_EQ(utimensat(AT_FDCWD, link.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+             std::filesystem::resize_file(file, 0);
+         }, true},
+        {"a new file a killed writer left", [](const std::string& file) {
+             std::string left = file + ".1.new";
+             std::filesystem::copy_file(file, left);
+             struct timespec times[2] = {{1000, 0}, {1000, 0}};
+             ASSERT_EQ(utimensat(AT_FDCWD, left.c_str(), times, 0), 0);
+             std::filesystem::resize_file(file, 0);
+         }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,6 +270,9 @@ TEST_F(GlyphCacheTest, BrokenFilesAndThingsInTheWayAreMisses)
         EXPECT_EQ(FontHandle(Font::OpenCached(face_.c_str(), 0, 13)), nullptr);
         Warm(face_, 13);
         EXPECT_EQ(FontHandle(Font::OpenCached(face_.c_str(), 0, 13)) != nullptr, c.saved);
+        if (c.saved) {
+            EXPECT_FALSE(OnlyFile().empty()) << "nothing is left beside the file";
+        }
         EXPECT_EQ(ReadFile(target), "kept");
     }
 }
