@@ -2,6 +2,7 @@
 // face, index and height, read in one go and replaced by a rename so that no reader sees half of one.
 #include "hosted/render/GlyphCacheStore.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <new>
 
@@ -18,6 +20,8 @@ namespace {
 
 constexpr size_t kPathRoom = 4096;
 constexpr mode_t kFolderMode = 0700;
+// A write takes well under a second; a new file older than this was left by a writer that died.
+constexpr time_t kLeftBehindSeconds = 10;
 
 uint64_t Fnv(uint64_t hash, const char* text, size_t length)
 {
@@ -127,9 +131,34 @@ bool WriteAll(int descriptor, const uint8_t* bytes, size_t size)
     return true;
 }
 
-// Into a new file of this process's in the folder, then renamed over the old: a link or anyone's file
-// where the new one would go makes the write fail, and one where the old one is is replaced, not
-// followed.
+// Removes the new files that writers killed halfway left, which are older than any being written.
+void SweepLeftBehind(int folder)
+{
+    int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* entries = listing >= 0 ? fdopendir(listing) : nullptr;
+    if (entries == nullptr) {
+        if (listing >= 0) {
+            close(listing);
+        }
+        return;
+    }
+    time_t now = time(nullptr);
+    while (const dirent* entry = readdir(entries)) {
+        size_t length = std::strlen(entry->d_name);
+        struct stat status;
+        if (length > 4 && std::strncmp(entry->d_name, "glyphs-", 7) == 0 &&
+            std::strcmp(entry->d_name + length - 4, ".new") == 0 &&
+            fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            status.st_mtim.tv_sec + kLeftBehindSeconds < now) {
+            unlinkat(folder, entry->d_name, 0);
+        }
+    }
+    closedir(entries);
+}
+
+// Into a new file of this process's beside the old, then renamed over it: a link or anyone's file
+// where the new one would go makes the write fail (and is removed once it is old, never followed),
+// and one where the old one is is replaced, not followed.
 bool Replace(int folder, const char* name, const uint8_t* bytes, size_t size)
 {
     char temporary[96];
@@ -138,16 +167,15 @@ bool Replace(int folder, const char* name, const uint8_t* bytes, size_t size)
         return false;
     }
     int descriptor = openat(folder, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (descriptor < 0) {
-        return false;
+    bool written = descriptor >= 0 && WriteAll(descriptor, bytes, size);
+    written = descriptor >= 0 && close(descriptor) == 0 && written;
+    bool renamed = written && renameat(folder, temporary, folder, name) == 0;
+    if (descriptor >= 0 && !renamed) {
+        unlinkat(folder, temporary, 0);
     }
-    bool written = WriteAll(descriptor, bytes, size);
-    written = close(descriptor) == 0 && written;
-    if (written && renameat(folder, temporary, folder, name) == 0) {
-        return true;
-    }
-    unlinkat(folder, temporary, 0);
-    return false;
+    // After the rename, which a writer killed soon after its frame has little time for.
+    SweepLeftBehind(folder);
+    return renamed;
 }
 
 } // namespace
