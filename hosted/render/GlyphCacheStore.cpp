@@ -166,7 +166,12 @@ bool Replace(int folder, const char* name, const uint8_t* bytes, size_t size)
     if (length <= 0 || static_cast<size_t>(length) >= sizeof temporary) {
         return false;
     }
-    int descriptor = openat(folder, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int descriptor = openat(folder, temporary, kCreate, 0600);
+    if (descriptor < 0 && errno == EEXIST) {
+        SweepLeftBehind(folder);
+        descriptor = openat(folder, temporary, kCreate, 0600);
+    }
     bool written = descriptor >= 0 && WriteAll(descriptor, bytes, size);
     written = descriptor >= 0 && close(descriptor) == 0 && written;
     bool renamed = written && renameat(folder, temporary, folder, name) == 0;
