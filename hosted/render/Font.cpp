@@ -102,7 +102,8 @@ Font* Font::Open(const char* path, int32_t faceIndex, int32_t pixelHeight)
 
 Font* Font::OpenCached(const char* path, int32_t faceIndex, int32_t pixelHeight)
 {
-    Font* font = ValidFace(path, faceIndex, pixelHeight) ? new (std::nothrow) Font(faceIndex, pixelHeight) : nullptr;
+    bool cached = CacheFolderNamed() && ValidFace(path, faceIndex, pixelHeight);
+    Font* font = cached ? new (std::nothrow) Font(faceIndex, pixelHeight) : nullptr;
     if (font == nullptr) {
         return nullptr;
     }
