@@ -14,7 +14,6 @@
 #include <cstring>
 
 #include "hosted/os/HeapLargeBlocks.h"
-#include "hosted/os/HeapPopulator.h"
 
 namespace kivo {
 
@@ -81,10 +80,6 @@ constinit unsigned freshChunks = 0;
 // builds large structures, and that its second chunk will soon be full.
 constinit std::atomic<bool> askedForLargeBlock{false};
 constinit bool hugePages = false;
-// A fresh chunk mapped before it is needed, whose pages another core makes meanwhile, and the
-// ticket of that request.
-constinit char* readyChunk = nullptr;
-constinit uint32_t readyTicket = 0;
 constinit std::atomic<bool> heapBusy{false};
 
 void Acquire()
@@ -157,34 +152,23 @@ char* MapChunk()
     return reinterpret_cast<char*>(start);
 }
 
-// Whether the heap is clearly large: from its third fresh chunk on, or from the second once a large
-// block was asked for. Its fresh chunks are then on huge pages.
-bool ClearlyLarge()
-{
-    return hugePages && (freshChunks > 1 || (freshChunks > 0 && askedForLargeBlock.load(std::memory_order_relaxed)));
-}
-
 // A chunk out of a mapping of large blocks that a start has released, which may be shorter than a
-// chunk (its runs are then fewer), else the chunk made ready, else a fresh one. A second chunk of a
-// small program may hold only a few runs more than the first.
+// chunk (its runs are then fewer), else a fresh one. Fresh ones are on huge pages once the heap is
+// clearly large: from the third on, or from the second once a large block was asked for. A second
+// chunk of a small program may hold only a few runs more than the first.
 bool AddChunk()
 {
     size_t length = chunkSize;
     char* chunk = TakeSpareChunk(length);
     if (chunk != nullptr) {
         memset(chunk, 0, sizeof(ChunkHeader));
-    } else if (readyChunk != nullptr) {
-        // Waiting for the rest of its pages costs less than making them again here.
-        WaitForPopulated(readyTicket);
-        chunk = readyChunk;
-        readyChunk = nullptr;
-        ++freshChunks;
     } else {
         chunk = MapChunk();
         if (chunk == nullptr) {
             return false;
         }
-        if (ClearlyLarge()) {
+        bool clearlyLarge = freshChunks > 1 || (freshChunks > 0 && askedForLargeBlock.load(std::memory_order_relaxed));
+        if (hugePages && clearlyLarge) {
             madvise(chunk, chunkSize, MADV_HUGEPAGE);
         }
         length = chunksMade == 0 ? runsOfFirstChunk * runSize : chunkSize;
@@ -200,25 +184,6 @@ bool AddChunk()
     nextRun = 1;
     runsOfCurrentChunk = static_cast<unsigned>(length >> runShift);
     return true;
-}
-
-// Once a clearly large heap has used most of its chunk, the next one is mapped and its pages made on
-// another core, so that it is ready when this one is full. Only then: the next chunk is most likely
-// to be used whole, and a start that ends before it wastes no more than the rest of this one would
-// have held.
-void MakeNextChunkReady()
-{
-    constexpr unsigned mostRuns = runsPerChunk * 3 / 4;
-    if (readyChunk != nullptr || nextRun < mostRuns || !ClearlyLarge()) {
-        return;
-    }
-    char* chunk = MapChunk();
-    if (chunk == nullptr) {
-        return;
-    }
-    madvise(chunk, chunkSize, MADV_HUGEPAGE);
-    readyTicket = PopulateSoon(chunk, chunkSize);
-    readyChunk = chunk;
 }
 
 // Gives the class's pool a fresh run; false when no chunk can be had. A run of large blocks spans
@@ -243,7 +208,6 @@ bool Refill(unsigned sizeClass)
     size_t room = runs * runSize;
     pools.unused[sizeClass] = run;
     pools.unusedEnd[sizeClass] = run + (room / blockSize) * blockSize;
-    MakeNextChunkReady();
     return true;
 }
 
