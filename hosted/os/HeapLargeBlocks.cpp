@@ -256,14 +256,21 @@ void* ResizeLargeBlock(void* block, size_t size, bool huge)
 {
     uintptr_t start = StartOf(block);
     size_t oldLength = reinterpret_cast<Header*>(start)->length;
-    size_t length = WithWholeLastPart(MappingLength(size), huge);
+    size_t length = MappingLength(size);
     if (length == 0) {
         return nullptr;
     }
     if (length <= oldLength) {
         return block;
     }
-    uintptr_t target = MoveMapping(start, oldLength, length, huge);
+    // Where the whole last part cannot be had (a limit on address space, say), the pages asked for are.
+    size_t whole = WithWholeLastPart(length, huge);
+    uintptr_t target = MoveMapping(start, oldLength, whole, huge);
+    if (target != 0) {
+        length = whole;
+    } else if (whole != length) {
+        target = MoveMapping(start, oldLength, length, huge);
+    }
     if (target == 0) {
         return nullptr;
     }

@@ -459,6 +459,30 @@ TEST(HeapTest, AKeptMappingThatCannotGrowGivesNoBlockShorterThanAskedFor)
     EXPECT_EQ(outcome.exitStatus, 0);
 }
 
+// Room for the pages a growing block asks for but not for its whole last 2 MiB part: it grows all the
+// same, by the pages asked for.
+TEST(HeapTest, AGrowingLargeBlockWithoutRoomForItsWholeLastPartStillGrows)
+{
+    constexpr size_t megabyte = size_t{1} << 20;
+    constexpr size_t grownSize = megabyte + megabyte / 2;
+    ChildOutcome outcome = RunInChild([] {
+        void* block = MapLargeBlock(heapSmallestMapped, true);
+        // A move reserves the length and 2 MiB to align it: 3.5 MiB fit, the whole 4 MiB do not.
+        LimitAddressSpace(3 * megabyte + 3 * megabyte / 4);
+        void* grown = block != nullptr ? ResizeLargeBlock(block, grownSize, true) : nullptr;
+        size_t held = grown != nullptr ? LargeBlockSize(grown) : 0;
+        if (grown != nullptr) {
+            memset(grown, 1, held);
+            UnmapLargeBlock(grown);
+        }
+        printf("%zu\n", held);
+        exit(0);
+    });
+    const auto page = static_cast<size_t>(getpagesize());
+    EXPECT_EQ(outcome.output, std::to_string(grownSize + page - 16) + "\n");
+    EXPECT_EQ(outcome.exitStatus, 0);
+}
+
 #endif
 
 } // namespace
