@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ProgramStructures.h"
 #include "bench/support/Timing.h"
-#include "core/Delegate.h"
-#include "platform/Button.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/KivoRoot.h"
 
 namespace {
 
+using kivo::bench::FixedBytesPerProgram;
 using kivo::bench::NowMs;
 using kivo::test::ChildOutput;
 using kivo::test::ChildProcess;
@@ -150,23 +150,6 @@ void PrintClick(const std::string& launcher, const KivoRoot& ten, const KivoRoot
     std::printf("a click on the second button, to its program's start (callgrind): %lld instructions with 10\n"
                 "  buttons, %lld with 100,000: %.2fx (target at most 1.2x)\n",
                 small, large, static_cast<double>(large) / static_cast<double>(small));
-}
-
-// What the structures a launcher keeps for one program come to, for the benchmark's names of 11
-// characters: the button, its handler, its click list and that list's 16 handle slots, the name's
-// codes and their counter, and its slot in the catalogue, in Controls and in the form's buttons.
-size_t FixedBytesPerProgram()
-{
-    struct Target : System::Object {
-        void Handle(Pointer<System::Object>, Pointer<System::EventArgs>) {}
-    };
-    using System::Kivo::Forms::Button;
-    using System::Kivo::Forms::Control;
-    constexpr size_t nameLength = 11;
-    constexpr size_t clickSlots = 16;
-    return sizeof(Button) + sizeof(MethodDelegate<Target>) + sizeof(System::Collections::ArrayList<Pointer<Delegate>>) +
-        clickSlots * sizeof(Pointer<Delegate>) + nameLength * sizeof(uint32_t) + sizeof(int32_t) + sizeof(System::String) +
-        sizeof(Pointer<Control>) + sizeof(Pointer<Button>);
 }
 
 struct Row {

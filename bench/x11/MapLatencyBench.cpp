@@ -2,6 +2,8 @@
 // scale 1 and 2, against dmenu and rofi -dmenu given the same names and against the least Xlib
 // program that maps a window (also as a C++ program), all in the same run, as medians and ratios,
 // with the resident size each has once its window shows, and the launcher's time to its first frame.
+// Beside the floor of each folder, the same floor writing the memory the launcher's structures for it
+// take: on a machine slow to hand out fresh pages, that alone is most of what a large folder costs.
 // The launcher and the bare window are also run over a relay that holds every byte 10 ms each way, as
 // the link to a remote display does, and the load average the run ended at is told beside the ratios.
 #include <signal.h>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ProgramStructures.h"
 #include "bench/support/Timing.h"
 #include "bench/x11/DelayingProxy.h"
 #include "bench/x11/MapWatcher.h"
@@ -130,6 +133,10 @@ int main(int argc, char** argv)
         }
         contenders.push_back(
             {"bare + readdir", sizes[i], {KIVO_BARE_WINDOW_PATH, roots[i]->apps()}, {display}, "", false, {}, {}, 0, 0});
+        // The floor that also writes the memory the launcher's structures for that folder need.
+        std::string structureBytes = std::to_string(FixedBytesPerProgram() * static_cast<size_t>(sizes[i]));
+        contenders.push_back({"bare + structures", sizes[i], {KIVO_BARE_WINDOW_PATH, roots[i]->apps(), structureBytes},
+                              {display}, "", false, {}, {}, 0, 0});
         contenders.push_back({"bare + C++ + readdir", sizes[i], {KIVO_BARE_CXX_WINDOW_PATH, roots[i]->apps()}, {display}, "",
                               false, {}, {}, 0, 0});
         for (const char* scale : {"1", "2"}) {
@@ -210,7 +217,8 @@ int main(int argc, char** argv)
                                     {"bare Xlib window", false, {{10, 1.5}}, true},
                                     {"bare + C++ runtime", false, {}, true},
                                     {"bare + readdir", true, {{10000, 1.8}, {100000, 1.5}}, true},
-                                    {"bare + C++ + readdir", true, {}, true}};
+                                    {"bare + C++ + readdir", true, {}, true},
+                                    {"bare + structures", true, {}, false}};
     std::printf("\n%-52s %7s %8s %s\n", "ratio of medians", "value", "target", "");
     for (const char* scale : {"launcher x1", "launcher x2"}) {
         for (int entries : sizes) {

@@ -52,11 +52,12 @@ std::atomic<uintptr_t>* SlotOf(uintptr_t start)
     return nullptr;
 }
 
-// `size` bytes and the header, in whole pages; 0 when that does not fit in an address.
+// `size` bytes and the header, in whole pages; 0 when that does not fit in an address, with room
+// for a last 2 MiB part made whole and the padding that aligns it.
 size_t MappingLength(size_t size)
 {
     auto page = static_cast<size_t>(getpagesize());
-    if (size > SIZE_MAX - sizeof(Header) - page - alignment) {
+    if (size > SIZE_MAX - sizeof(Header) - page - 2 * alignment) {
         return 0;
     }
     return (size + sizeof(Header) + page - 1) & ~(page - 1);
@@ -84,6 +85,20 @@ uintptr_t Reserve(size_t length, int protection)
         return 0;
     }
     return start;
+}
+
+// A growing block's mapping rounded up to whole 2 MiB parts where its last part is at least half
+// used: that part then lies on one huge page, one fault in place of hundreds. A block grows while a
+// list fills or a listing is read, so the part soon fills, or the block is released and its pages
+// serve the pools' next chunks. Fresh blocks keep their length: a start keeps some to its end, where
+// the unused rest of a huge page would only add to its memory.
+size_t WithWholeLastPart(size_t length, bool huge)
+{
+    size_t last = length & (alignment - 1);
+    if (!huge || last < alignment / 2) {
+        return length;
+    }
+    return length - last + alignment;
 }
 
 void AskForHugePages(uintptr_t start, size_t length, bool huge)
@@ -248,7 +263,14 @@ void* ResizeLargeBlock(void* block, size_t size, bool huge)
     if (length <= oldLength) {
         return block;
     }
-    uintptr_t target = MoveMapping(start, oldLength, length, huge);
+    // Where the whole last part cannot be had (a limit on address space, say), the pages asked for are.
+    size_t whole = WithWholeLastPart(length, huge);
+    uintptr_t target = MoveMapping(start, oldLength, whole, huge);
+    if (target != 0) {
+        length = whole;
+    } else if (whole != length) {
+        target = MoveMapping(start, oldLength, length, huge);
+    }
     if (target == 0) {
         return nullptr;
     }

@@ -110,6 +110,40 @@ TEST(HeapTest, ALargeBlockHasAMappingOfItsOwnThatGrowsInPlaceOfACopyAndLeavesWho
     free(ofTheLibrary);
 }
 
+// A large block that grows past half of a 2 MiB part gets the whole part, which then lies on one huge
+// page; one that grows less, or one not asked to be on huge pages, gets the pages it asked for.
+TEST(HeapTest, AGrowingLargeBlockGetsItsLastHugePartWholeOnceItIsHalfUsed)
+{
+    constexpr size_t megabyte = size_t{1} << 20;
+    constexpr size_t header = 16;
+    const auto page = static_cast<size_t>(getpagesize());
+    struct Case {
+        size_t grownSize;
+        bool huge;
+        size_t heldAfter;
+    };
+    const Case cases[] = {
+        {megabyte, true, 2 * megabyte - header},
+        {megabyte - page - header, true, megabyte - page - header},
+        {megabyte + megabyte / 2, false, megabyte + megabyte / 2 + page - header},
+        {2 * megabyte + megabyte / 4, true, 2 * megabyte + megabyte / 4 + page - header},
+        {3 * megabyte + megabyte / 2, true, 4 * megabyte - header},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.grownSize);
+        auto* block = static_cast<unsigned char*>(MapLargeBlock(heapSmallestMapped, c.huge));
+        ASSERT_NE(block, nullptr);
+        memset(block, 0x5a, heapSmallestMapped);
+        auto* grown = static_cast<unsigned char*>(ResizeLargeBlock(block, c.grownSize, c.huge));
+        ASSERT_NE(grown, nullptr);
+        EXPECT_EQ(LargeBlockSize(grown), c.heldAfter);
+        EXPECT_EQ(std::count(grown, grown + heapSmallestMapped, 0x5a), static_cast<long>(heapSmallestMapped));
+        // All it holds is the block's own.
+        memset(grown, 0x33, LargeBlockSize(grown));
+        UnmapLargeBlock(grown);
+    }
+}
+
 // A pooled block of a class no other test uses that lies in [start, start + length), made while
 // the pools take fresh runs; null when none does within `most` blocks. Every other block made is
 // released again.
@@ -422,6 +456,30 @@ TEST(HeapTest, AKeptMappingThatCannotGrowGivesNoBlockShorterThanAskedFor)
         exit(0);
     });
     EXPECT_TRUE(outcome.output == "none\n" || outcome.output == "whole\n") << outcome.output;
+    EXPECT_EQ(outcome.exitStatus, 0);
+}
+
+// Room for the pages a growing block asks for but not for its whole last 2 MiB part: it grows all the
+// same, by the pages asked for.
+TEST(HeapTest, AGrowingLargeBlockWithoutRoomForItsWholeLastPartStillGrows)
+{
+    constexpr size_t megabyte = size_t{1} << 20;
+    constexpr size_t grownSize = megabyte + megabyte / 2;
+    ChildOutcome outcome = RunInChild([] {
+        void* block = MapLargeBlock(heapSmallestMapped, true);
+        // A move reserves the length and 2 MiB to align it: 3.5 MiB fit, the whole 4 MiB do not.
+        LimitAddressSpace(3 * megabyte + 3 * megabyte / 4);
+        void* grown = block != nullptr ? ResizeLargeBlock(block, grownSize, true) : nullptr;
+        size_t held = grown != nullptr ? LargeBlockSize(grown) : 0;
+        if (grown != nullptr) {
+            memset(grown, 1, held);
+            UnmapLargeBlock(grown);
+        }
+        printf("%zu\n", held);
+        exit(0);
+    });
+    const auto page = static_cast<size_t>(getpagesize());
+    EXPECT_EQ(outcome.output, std::to_string(grownSize + page - 16) + "\n");
     EXPECT_EQ(outcome.exitStatus, 0);
 }
 
