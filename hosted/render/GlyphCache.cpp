@@ -19,6 +19,26 @@ CachedGlyph AsCached(const Glyph& glyph)
                        glyph.coverage.get()};
 }
 
+// A copy of `from` with coverage of its own; false when memory is short.
+bool CopyGlyph(const CachedGlyph& from, Glyph& to)
+{
+    size_t area = static_cast<size_t>(from.width) * static_cast<size_t>(from.height);
+    to.coverage.reset(area > 0 ? new (std::nothrow) uint8_t[area] : nullptr);
+    if (area > 0 && to.coverage == nullptr) {
+        return false;
+    }
+    if (area > 0) {
+        std::memcpy(to.coverage.get(), from.coverage, area);
+    }
+    to.code = from.code;
+    to.left = from.left;
+    to.top = from.top;
+    to.width = from.width;
+    to.height = from.height;
+    to.advance = from.advance;
+    return true;
+}
+
 // Appends the view's glyphs to `all` when it holds `key`.
 void AddStored(const StoredGlyphs& stored, const GlyphCacheKey& key, CachedGlyph* all, uint32_t& count)
 {
@@ -60,24 +80,7 @@ bool GlyphCache::Load()
 bool GlyphCache::Take(uint32_t code, Glyph& glyph) const
 {
     CachedGlyph cached;
-    if (!stored_.view().Find(code, cached)) {
-        return false;
-    }
-    size_t area = static_cast<size_t>(cached.width) * static_cast<size_t>(cached.height);
-    if (area > 0) {
-        glyph.coverage.reset(new (std::nothrow) uint8_t[area]);
-        if (glyph.coverage == nullptr) {
-            return false;
-        }
-        std::memcpy(glyph.coverage.get(), cached.coverage, area);
-    }
-    glyph.code = cached.code;
-    glyph.left = cached.left;
-    glyph.top = cached.top;
-    glyph.width = cached.width;
-    glyph.height = cached.height;
-    glyph.advance = cached.advance;
-    return true;
+    return stored_.view().Find(code, cached) && CopyGlyph(cached, glyph);
 }
 
 bool GlyphCache::Grow()
@@ -98,22 +101,9 @@ void GlyphCache::Keep(const Glyph& glyph)
     if (path_ == nullptr || renderedCount_ >= kMaxCachedGlyphs || (renderedCount_ == renderedRoom_ && !Grow())) {
         return;
     }
-    Glyph& kept = rendered_[renderedCount_];
-    size_t area = static_cast<size_t>(glyph.width) * static_cast<size_t>(glyph.height);
-    kept.coverage.reset(area > 0 ? new (std::nothrow) uint8_t[area] : nullptr);
-    if (area > 0 && kept.coverage == nullptr) {
-        return;
+    if (CopyGlyph(AsCached(glyph), rendered_[renderedCount_])) {
+        ++renderedCount_;
     }
-    if (area > 0) {
-        std::memcpy(kept.coverage.get(), glyph.coverage.get(), area);
-    }
-    kept.code = glyph.code;
-    kept.left = glyph.left;
-    kept.top = glyph.top;
-    kept.width = glyph.width;
-    kept.height = glyph.height;
-    kept.advance = glyph.advance;
-    ++renderedCount_;
 }
 
 void GlyphCache::Save(const FaceMetrics& metrics)

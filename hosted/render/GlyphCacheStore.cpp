@@ -15,6 +15,8 @@
 #include <initializer_list>
 #include <new>
 
+#include "hosted/os/WriteAll.h"
+
 namespace kivo {
 namespace {
 
@@ -113,22 +115,6 @@ bool SameFace(const GlyphCacheKey& stored, const GlyphCacheKey& wanted)
     return stored.facePathLength == wanted.facePathLength &&
            std::memcmp(stored.facePath, wanted.facePath, wanted.facePathLength) == 0 && stored.face == wanted.face &&
            stored.faceIndex == wanted.faceIndex && stored.pixelHeight == wanted.pixelHeight;
-}
-
-bool WriteAll(int descriptor, const uint8_t* bytes, size_t size)
-{
-    while (size > 0) {
-        ssize_t written = write(descriptor, bytes, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
 }
 
 // Removes the new files that writers killed halfway left, which are older than any being written.
