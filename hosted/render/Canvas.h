@@ -79,9 +79,8 @@ FontHandle OpenDefaultFont(int32_t pixelHeight);
 // The face OpenDefaultFont would open, as the glyph cache holds it, without loading the font library;
 // null, and nothing said, when the cache does not hold.
 FontHandle OpenDefaultFontCached(int32_t pixelHeight);
-// Whether the face rendered glyphs that the glyph cache lacks; SaveGlyphs writes them into it, which
-// costs a file's write and is for a moment when nothing waits.
-bool HasUnsavedGlyphs(const Font& font);
+// Writes the glyphs the face rendered that the glyph cache lacks into it; nothing when there are none.
+// It costs a file's write: for after a frame has gone out.
 void SaveGlyphs(Font& font);
 void CloseFont(Font* font);
 int32_t TextWidth(const Font& font, const uint32_t* codes, int32_t count);

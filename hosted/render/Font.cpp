@@ -238,11 +238,6 @@ bool LoadFreeType()
     return LoadFreeTypeLibrary() != nullptr;
 }
 
-bool HasUnsavedGlyphs(const Font& font)
-{
-    return font.HasUnsavedGlyphs();
-}
-
 void SaveGlyphs(Font& font)
 {
     font.SaveGlyphs();

@@ -35,7 +35,7 @@ void ToolkitSession::StartupEnded()
 
 ToolkitSession::~ToolkitSession()
 {
-    // What the run rendered and no idle wait came to save.
+    // What was rendered since the last frame, such as a label measured.
     if (font_ != nullptr) {
         SaveGlyphs(*font_);
     }
@@ -128,7 +128,7 @@ const Font* ToolkitSession::PaintFont(ScaleFactor scale)
     if (!fontTried_ || fontScale_ != scale) {
         fontTried_ = true;
         fontScale_ = scale;
-        // The glyphs of the scale left are saved now: no wait will see that face again.
+        // The face of the scale left goes now, and the glyphs it rendered with it.
         if (font_ != nullptr) {
             SaveGlyphs(*font_);
         }
@@ -144,7 +144,7 @@ const Font* ToolkitSession::PaintFont(ScaleFactor scale)
 
 void ToolkitSession::FrameShown()
 {
-    if (font_ != nullptr && HasUnsavedGlyphs(*font_)) {
+    if (font_ != nullptr) {
         SaveGlyphs(*font_);
     }
 }
