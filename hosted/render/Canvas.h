@@ -76,6 +76,12 @@ bool LoadFreeType();
 // The face the toolkit draws with: KIVO_FONT, else a common sans font from its usual place, and
 // fontconfig only when none is there. Null when no font can be had; text is then not drawn.
 FontHandle OpenDefaultFont(int32_t pixelHeight);
+// The face OpenDefaultFont would open, as the glyph cache holds it, without loading the font library;
+// null, and nothing said, when the cache does not hold.
+FontHandle OpenDefaultFontCached(int32_t pixelHeight);
+// Writes the glyphs the face rendered that the glyph cache lacks into it; nothing when there are none.
+// It costs a file's write: for after a frame has gone out.
+void SaveGlyphs(Font& font);
 void CloseFont(Font* font);
 int32_t TextWidth(const Font& font, const uint32_t* codes, int32_t count);
 // Height of a line of text (ascent plus descent) in pixels.

@@ -1,4 +1,5 @@
-// Mapping a font file and hiding the tables that opening a face would read for nothing.
+// Mapping a font file and hiding the tables that opening a face would read for nothing. What is hidden
+// or trimmed may change the glyphs: a change here counts kGlyphCacheVersion up.
 #include "hosted/render/FaceFile.h"
 
 #include <fcntl.h>

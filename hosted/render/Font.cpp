@@ -1,4 +1,5 @@
-// FreeType behind the opaque Font: opening a face, its line metrics, and grey glyphs kept by code.
+// FreeType behind the opaque Font: opening a face, its line metrics, and grey glyphs kept by code, from
+// the glyph cache where it has them.
 #include "hosted/render/Font.h"
 
 #include <algorithm>
@@ -13,7 +14,7 @@ namespace {
 
 constexpr uint32_t kLastCode = 0x10FFFF;
 // Grey, antialiased glyphs need no fitting to the pixel grid, and the font's hinting program would
-// cost a start more than all the rest of it.
+// cost a start more than all the rest of it. A change here counts kGlyphCacheVersion up.
 constexpr FT_Int32 kLoadFlags = FT_LOAD_NO_HINTING;
 
 int32_t CeilPixels(FT_Pos value)
@@ -47,7 +48,7 @@ void CopyCoverage(const FT_Bitmap& bitmap, uint8_t* coverage)
 
 // The face of `path` at that height from a fresh mapping, which it reads from until it is done; null
 // when FreeType cannot use it.
-FT_Face OpenFace(const FreeTypeLibrary& freeType, FT_Library library, const char* path, int32_t faceIndex,
+FT_Face OpenFreeTypeFace(const FreeTypeLibrary& freeType, FT_Library library, const char* path, int32_t faceIndex,
                  int32_t pixelHeight, bool oneMap, FaceFile& file)
 {
     file = MapFaceFile(path);
@@ -63,7 +64,7 @@ FT_Face OpenFace(const FreeTypeLibrary& freeType, FT_Library library, const char
         if (trimmed && (face->charmap == nullptr || freeType.FT_Get_CMap_Format(face->charmap) < 0)) {
             freeType.FT_Done_Face(face);
             UnmapFaceFile(file);
-            return OpenFace(freeType, library, path, faceIndex, pixelHeight, false, file);
+            return OpenFreeTypeFace(freeType, library, path, faceIndex, pixelHeight, false, file);
         }
         if (freeType.FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelHeight)) == 0) {
             return face;
@@ -75,32 +76,75 @@ FT_Face OpenFace(const FreeTypeLibrary& freeType, FT_Library library, const char
     return nullptr;
 }
 
+bool ValidFace(const char* path, int32_t faceIndex, int32_t pixelHeight)
+{
+    return path != nullptr && faceIndex >= 0 && pixelHeight >= 1 && pixelHeight <= Font::kMaxPixelHeight;
+}
+
 } // namespace
 
 Font* Font::Open(const char* path, int32_t faceIndex, int32_t pixelHeight)
 {
-    if (path == nullptr || faceIndex < 0 || pixelHeight < 1 || pixelHeight > Font::kMaxPixelHeight) {
-        return nullptr;
-    }
-    const FreeTypeLibrary* freeType = LoadFreeTypeLibrary();
-    FT_Library library = nullptr;
-    if (freeType == nullptr || freeType->FT_Init_FreeType(&library) != 0) {
-        return nullptr;
-    }
-    FaceFile file;
-    FT_Face face = OpenFace(*freeType, library, path, faceIndex, pixelHeight, true, file);
-    Font* font = face != nullptr ? new (std::nothrow) Font(*freeType, library, face, file, pixelHeight) : nullptr;
+    Font* font = ValidFace(path, faceIndex, pixelHeight) ? new (std::nothrow) Font(faceIndex, pixelHeight) : nullptr;
     if (font == nullptr) {
-        freeType->FT_Done_Face(face);
-        UnmapFaceFile(file);
-        freeType->FT_Done_FreeType(library);
+        return nullptr;
     }
+    // Stamped before it is read: should the file change in between, the stamp is of the old one, which
+    // no later start finds again.
+    font->glyphCache_.Begin(path, faceIndex, pixelHeight);
+    if (!font->OpenFace(path)) {
+        delete font;
+        return nullptr;
+    }
+    font->TakeMetrics();
     return font;
 }
 
-Font::Font(const FreeTypeLibrary& freeType, FT_LibraryRec_* library, FT_FaceRec_* face, FaceFile file,
-           int32_t pixelHeight)
-    : freeType_(freeType), library_(library), face_(face), file_(file), pixelHeight_(pixelHeight)
+Font* Font::OpenCached(const char* path, int32_t faceIndex, int32_t pixelHeight)
+{
+    bool cached = CacheFolderNamed() && ValidFace(path, faceIndex, pixelHeight);
+    Font* font = cached ? new (std::nothrow) Font(faceIndex, pixelHeight) : nullptr;
+    if (font == nullptr) {
+        return nullptr;
+    }
+    if (!font->glyphCache_.Begin(path, faceIndex, pixelHeight) || !font->glyphCache_.Load()) {
+        delete font;
+        return nullptr;
+    }
+    const FaceMetrics& metrics = font->glyphCache_.metrics();
+    font->ascender_ = metrics.ascender;
+    font->descender_ = metrics.descender;
+    font->reachUp_ = metrics.reachUp;
+    font->reachDown_ = metrics.reachDown;
+    font->maxAdvance_ = metrics.maxAdvance;
+    return font;
+}
+
+Font::Font(int32_t faceIndex, int32_t pixelHeight)
+    : faceIndex_(faceIndex), pixelHeight_(pixelHeight)
+{
+}
+
+bool Font::OpenFace(const char* path) const
+{
+    faceTried_ = true;
+    const FreeTypeLibrary* freeType = LoadFreeTypeLibrary();
+    FT_Library library = nullptr;
+    if (path == nullptr || freeType == nullptr || freeType->FT_Init_FreeType(&library) != 0) {
+        return false;
+    }
+    FT_Face face = OpenFreeTypeFace(*freeType, library, path, faceIndex_, pixelHeight_, true, file_);
+    if (face == nullptr) {
+        freeType->FT_Done_FreeType(library);
+        return false;
+    }
+    freeType_ = freeType;
+    library_ = library;
+    face_ = face;
+    return true;
+}
+
+void Font::TakeMetrics()
 {
     const FT_Size_Metrics& metrics = face_->size->metrics;
     ascender_ = std::max(CeilPixels(metrics.ascender), 0);
@@ -108,8 +152,8 @@ Font::Font(const FreeTypeLibrary& freeType, FT_LibraryRec_* library, FT_FaceRec_
     reachUp_ = ascender_;
     reachDown_ = descender_;
     if (FT_IS_SCALABLE(face_)) {
-        reachUp_ = std::max(reachUp_, CeilPixels(freeType_.FT_MulFix(face_->bbox.yMax, metrics.y_scale)));
-        reachDown_ = std::max(reachDown_, CeilPixels(freeType_.FT_MulFix(-face_->bbox.yMin, metrics.y_scale)));
+        reachUp_ = std::max(reachUp_, CeilPixels(freeType_->FT_MulFix(face_->bbox.yMax, metrics.y_scale)));
+        reachDown_ = std::max(reachDown_, CeilPixels(freeType_->FT_MulFix(-face_->bbox.yMin, metrics.y_scale)));
     }
     // Hinting and antialiasing may spill a pixel or two past the outline's box.
     reachUp_ += 2;
@@ -119,9 +163,16 @@ Font::Font(const FreeTypeLibrary& freeType, FT_LibraryRec_* library, FT_FaceRec_
 
 Font::~Font()
 {
-    freeType_.FT_Done_Face(face_);
-    freeType_.FT_Done_FreeType(library_);
+    if (face_ != nullptr) {
+        freeType_->FT_Done_Face(face_);
+        freeType_->FT_Done_FreeType(library_);
+    }
     UnmapFaceFile(file_);
+}
+
+void Font::SaveGlyphs()
+{
+    glyphCache_.Save(FaceMetrics{ascender_, descender_, reachUp_, reachDown_, maxAdvance_});
 }
 
 const Glyph* Font::GlyphFor(uint32_t code) const
@@ -134,8 +185,15 @@ const Glyph* Font::GlyphFor(uint32_t code) const
         return &cache_[slot];
     }
     Glyph fresh;
-    if (!Render(code, fresh)) {
-        return nullptr;
+    if (!glyphCache_.Take(code, fresh)) {
+        // A cached face opens its file only for a glyph the cache lacks.
+        if (face_ == nullptr && (faceTried_ || !OpenFace(glyphCache_.path()))) {
+            return nullptr;
+        }
+        if (!Render(code, fresh)) {
+            return nullptr;
+        }
+        glyphCache_.Keep(fresh);
     }
     cache_[slot] = std::move(fresh);
     filled_[slot] = true;
@@ -146,13 +204,13 @@ const Glyph* Font::GlyphFor(uint32_t code) const
 bool Font::Render(uint32_t code, Glyph& glyph) const
 {
     glyph.code = code;
-    FT_UInt index = freeType_.FT_Get_Char_Index(face_, code);
-    if (freeType_.FT_Load_Glyph(face_, index, kLoadFlags) != 0) {
+    FT_UInt index = freeType_->FT_Get_Char_Index(face_, code);
+    if (freeType_->FT_Load_Glyph(face_, index, kLoadFlags) != 0) {
         return true;
     }
     FT_GlyphSlot slot = face_->glyph;
     glyph.advance = static_cast<int32_t>((slot->advance.x + 32) >> 6);
-    if (slot->format != FT_GLYPH_FORMAT_BITMAP && freeType_.FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
+    if (slot->format != FT_GLYPH_FORMAT_BITMAP && freeType_->FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) {
         return true;
     }
     const FT_Bitmap& bitmap = slot->bitmap;
@@ -178,6 +236,11 @@ bool Font::Render(uint32_t code, Glyph& glyph) const
 bool LoadFreeType()
 {
     return LoadFreeTypeLibrary() != nullptr;
+}
+
+void SaveGlyphs(Font& font)
+{
+    font.SaveGlyphs();
 }
 
 void CloseFont(Font* font)

@@ -1,4 +1,5 @@
-// One FreeType face at one pixel height, with the glyphs it has rendered kept for reuse.
+// One face at one pixel height, with the glyphs it has rendered kept for reuse, from the glyph cache
+// when that has them and through FreeType when it does not.
 #pragma once
 
 #include <cstdint>
@@ -6,6 +7,8 @@
 
 #include "hosted/render/Canvas.h"
 #include "hosted/render/FaceFile.h"
+#include "hosted/render/Glyph.h"
+#include "hosted/render/GlyphCache.h"
 
 struct FT_LibraryRec_;
 struct FT_FaceRec_;
@@ -13,18 +16,6 @@ struct FT_FaceRec_;
 namespace kivo {
 
 struct FreeTypeLibrary;
-
-// A rendered glyph: grey coverage (0..255), `width` bytes a row, placed `left` pixels right of the pen
-// and `top` pixels above the baseline.
-struct Glyph {
-    uint32_t code = 0;
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t advance = 0;
-    std::unique_ptr<uint8_t[]> coverage;
-};
 
 class Font {
 public:
@@ -34,6 +25,9 @@ public:
     // Null when the file is not a face FreeType can use at that height, FreeType cannot be loaded, or
     // memory is short.
     static Font* Open(const char* path, int32_t faceIndex, int32_t pixelHeight);
+    // The face as the glyph cache has it, FreeType left unloaded until a glyph the cache lacks is
+    // drawn; null when the cache does not hold for the face as it is now.
+    static Font* OpenCached(const char* path, int32_t faceIndex, int32_t pixelHeight);
     ~Font();
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
@@ -48,25 +42,36 @@ public:
     int32_t ReachDown() const { return reachDown_; }
     int32_t MaxAdvance() const { return maxAdvance_; }
 
+    // Whether FreeType rendered glyphs the cache lacks since they were last saved.
+    bool HasUnsavedGlyphs() const { return glyphCache_.Unsaved(); }
+    // Merges them into the cache; nothing when there are none.
+    void SaveGlyphs();
+
 private:
     // Direct-mapped by code: Latin-1 never collides, and memory stays bounded whatever is drawn.
     static constexpr uint32_t kCacheSlots = 256;
 
-    Font(const FreeTypeLibrary& freeType, FT_LibraryRec_* library, FT_FaceRec_* face, FaceFile file,
-         int32_t pixelHeight);
+    Font(int32_t faceIndex, int32_t pixelHeight);
+    // Opens the face through FreeType; false when it cannot be.
+    bool OpenFace(const char* path) const;
+    void TakeMetrics();
     bool Render(uint32_t code, Glyph& glyph) const;
 
-    const FreeTypeLibrary& freeType_;
-    FT_LibraryRec_* library_;
-    FT_FaceRec_* face_;
-    // The face reads its tables from here until it is done.
-    FaceFile file_;
+    int32_t faceIndex_;
     int32_t pixelHeight_;
+    // Null until the face is opened.
+    mutable const FreeTypeLibrary* freeType_ = nullptr;
+    mutable FT_LibraryRec_* library_ = nullptr;
+    mutable FT_FaceRec_* face_ = nullptr;
+    mutable bool faceTried_ = false;
+    // The face reads its tables from here until it is done.
+    mutable FaceFile file_;
     int32_t ascender_ = 0;
     int32_t descender_ = 0;
     int32_t reachUp_ = 0;
     int32_t reachDown_ = 0;
     int32_t maxAdvance_ = 0;
+    mutable GlyphCache glyphCache_;
     mutable Glyph cache_[kCacheSlots];
     mutable bool filled_[kCacheSlots] = {};
 };

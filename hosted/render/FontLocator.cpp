@@ -115,6 +115,31 @@ Font* OpenFile(const char* path, int32_t pixelHeight)
     return IsReadableFile(path) ? Font::Open(path, 0, pixelHeight) : nullptr;
 }
 
+// The face the search would open first, from the glyph cache: the first readable file of the search,
+// when the cache holds for it. A file FreeType could not use never has a cache, so the search would
+// have opened it too, and silently. Null when the cache does not hold.
+Font* OpenFirstCached(const FontSearch& search, int32_t pixelHeight)
+{
+    if (IsReadableFile(search.named)) {
+        return Font::OpenCached(search.named, 0, pixelHeight);
+    }
+    for (int32_t i = 0; i < search.placeCount; ++i) {
+        if (IsReadableFile(search.places[i])) {
+            return Font::OpenCached(search.places[i], 0, pixelHeight);
+        }
+    }
+    return nullptr;
+}
+
+FontSearch DefaultSearch()
+{
+    FontSearch search;
+    search.named = std::getenv("KIVO_FONT");
+    search.places = kUsualPlaces;
+    search.placeCount = static_cast<int32_t>(sizeof kUsualPlaces / sizeof kUsualPlaces[0]);
+    return search;
+}
+
 } // namespace
 
 FontHandle OpenFirstFont(const FontSearch& search, int32_t pixelHeight)
@@ -122,6 +147,9 @@ FontHandle OpenFirstFont(const FontSearch& search, int32_t pixelHeight)
     // No face takes such a height, so there is nothing to look for.
     if (pixelHeight < 1 || pixelHeight > Font::kMaxPixelHeight) {
         return FontHandle();
+    }
+    if (Font* font = OpenFirstCached(search, pixelHeight)) {
+        return FontHandle(font);
     }
     // Without FreeType no face opens: nothing is worth looking for, nor a named face to be blamed.
     if (!LoadFreeType()) {
@@ -158,15 +186,20 @@ FontHandle OpenFirstFontOrSay(const FontSearch& search, int32_t pixelHeight)
     return font;
 }
 
+FontHandle OpenDefaultFontCached(int32_t pixelHeight)
+{
+    if (pixelHeight < 1 || pixelHeight > Font::kMaxPixelHeight) {
+        return FontHandle();
+    }
+    return FontHandle(OpenFirstCached(DefaultSearch(), pixelHeight));
+}
+
 FontHandle OpenDefaultFont(int32_t pixelHeight)
 {
-    FontSearch search;
-    search.named = std::getenv("KIVO_FONT");
+    FontSearch search = DefaultSearch();
     if (search.named != nullptr && search.named[0] != '\0' && !IsReadableFile(search.named)) {
         fprintf(stderr, "kivo: the font \"%s\" is no readable file; the usual fonts serve\n", search.named);
     }
-    search.places = kUsualPlaces;
-    search.placeCount = static_cast<int32_t>(sizeof kUsualPlaces / sizeof kUsualPlaces[0]);
     return OpenFirstFontOrSay(search, pixelHeight);
 }
 

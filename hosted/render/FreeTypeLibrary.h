@@ -28,5 +28,8 @@ struct FreeTypeLibrary {
 
 // Opened on the first call and kept; null when the library or one of its functions is missing.
 const FreeTypeLibrary* LoadFreeTypeLibrary();
+// The file the loaded FreeType's code was read from, a full path; null when it is not loaded or that
+// cannot be told.
+const char* LoadedFreeTypeFile();
 
 } // namespace kivo

@@ -12,6 +12,12 @@ const FreeTypeLibrary* LoadFreeTypeLibrary()
     return &library;
 }
 
+// FreeType is part of the program, which the link leads to.
+const char* LoadedFreeTypeFile()
+{
+    return "/proc/self/exe";
+}
+
 const PngLibrary* LoadPngLibrary()
 {
     static const PngLibrary library{KIVO_PNG_FUNCTIONS(KIVO_LINKED)};

@@ -36,6 +36,17 @@ const FreeTypeLibrary* LoadFreeTypeLibrary()
     return Loaded<FreeTypeLibrary>();
 }
 
+const char* LoadedFreeTypeFile()
+{
+    const FreeTypeLibrary* library = LoadFreeTypeLibrary();
+    Dl_info info;
+    if (library == nullptr || dladdr(reinterpret_cast<void*>(library->FT_Init_FreeType), &info) == 0 ||
+        info.dli_fname == nullptr || info.dli_fname[0] != '/') {
+        return nullptr;
+    }
+    return info.dli_fname;
+}
+
 const PngLibrary* LoadPngLibrary()
 {
     return Loaded<PngLibrary>();

@@ -11,19 +11,40 @@
 
 namespace kivo {
 
-int32_t ScaleSetting()
+namespace {
+
+// KIVO_SCALE's scale, 0 when it is unset; false when it holds something else.
+bool ReadScaleSetting(const char* value, int32_t& scale)
 {
-    const char* value = std::getenv("KIVO_SCALE");
+    scale = 0;
     if (value == nullptr || value[0] == '\0') {
-        return 0;
+        return true;
     }
-    int32_t scale = 0;
     const char* end = value + std::strlen(value);
     auto [last, error] = std::from_chars(value, end, scale);
     if (error != std::errc() || last != end || scale < kSmallestScale || scale > kLargestScale) {
-        fprintf(stderr, "kivo: KIVO_SCALE=%s is no scale from 1 to 4; ignored\n", value);
-        return 0;
+        scale = 0;
+        return false;
     }
+    return true;
+}
+
+} // namespace
+
+int32_t ScaleSetting()
+{
+    const char* value = std::getenv("KIVO_SCALE");
+    int32_t scale = 0;
+    if (!ReadScaleSetting(value, scale)) {
+        fprintf(stderr, "kivo: KIVO_SCALE=%s is no scale from 1 to 4; ignored\n", value);
+    }
+    return scale;
+}
+
+int32_t ScaleSettingUnsaid()
+{
+    int32_t scale = 0;
+    ReadScaleSetting(std::getenv("KIVO_SCALE"), scale);
     return scale;
 }
 

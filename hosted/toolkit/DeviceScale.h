@@ -15,6 +15,8 @@ constexpr int32_t kLargestScale = 4;
 // What KIVO_SCALE asks for (1..4); 0 when it is unset. A value that is no scale is said once on
 // standard error and counts as unset.
 int32_t ScaleSetting();
+// The same, with nothing said of a value that is no scale.
+int32_t ScaleSettingUnsaid();
 
 // The scale in force on a display that asks for `displayScale`, `setting` being what ScaleSetting
 // gave: the setting when there is one, else the display's, held within 1..4.

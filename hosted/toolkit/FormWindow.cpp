@@ -179,6 +179,11 @@ void FormWindow::Repaint()
         painting_ = false;
     }
     window_->Present(canvas_, ToDevice(shown, scale_).Intersect(canvas_.Area()));
+    if (!area.Empty()) {
+        if (ToolkitSession* session = Session()) {
+            session->FrameShown();
+        }
+    }
 }
 
 void FormWindow::ClipPaint(Rect area)

@@ -27,19 +27,49 @@ ToolkitSession::ToolkitSession(ToolkitSettings settings)
 {
 }
 
-ToolkitSession::~ToolkitSession() = default;
-
 void ToolkitSession::StartupEnded()
 {
     settings_.startupId.clear();
     settings_.activationToken.clear();
 }
 
+ToolkitSession::~ToolkitSession()
+{
+    // What was rendered since the last frame, such as a label measured.
+    if (font_ != nullptr) {
+        SaveGlyphs(*font_);
+    }
+}
+
+// The face from the glyph cache at the scale the display will most likely ask for, before the display
+// says: KIVO_SCALE's, else 1, then the usual larger ones. True when one holds.
+bool ToolkitSession::OpenCachedFontAhead()
+{
+    int32_t setting = ScaleSettingUnsaid();
+    const ScaleFactor likely[] = {ScaleFor(ScaleFactor(), setting), ScaleFactor::Whole(2), ScaleFactor::In120ths(180),
+                                  ScaleFactor::In120ths(150)};
+    for (ScaleFactor scale : likely) {
+        font_ = OpenDefaultFontCached(static_cast<int32_t>(scale.ToDevice(kTextPixelHeight)));
+        if (font_ != nullptr) {
+            fontTried_ = true;
+            fontScale_ = scale;
+            return true;
+        }
+        if (setting != 0) {
+            break;
+        }
+    }
+    return false;
+}
+
 // One piece a time that the wait finds idle, so that a reply that comes meanwhile waits for one piece
-// at most.
+// at most. The first looks in the glyph cache: when it holds, the first frame needs neither library.
 void ToolkitSession::LoadTextLibraryAhead(void* context)
 {
     auto* session = static_cast<ToolkitSession*>(context);
+    if (session->textPiecesLoaded_ == 0 && !session->fontTried_ && session->OpenCachedFontAhead()) {
+        return;
+    }
     LoadTextLibraryPiece(session->textPiecesLoaded_++);
     if (session->textPiecesLoaded_ < kTextLibraryPieces) {
         session->wait_.WhenIdle(LoadTextLibraryAhead, session);
@@ -98,6 +128,10 @@ const Font* ToolkitSession::PaintFont(ScaleFactor scale)
     if (!fontTried_ || fontScale_ != scale) {
         fontTried_ = true;
         fontScale_ = scale;
+        // The face of the scale left goes now, and the glyphs it rendered with it.
+        if (font_ != nullptr) {
+            SaveGlyphs(*font_);
+        }
         // Rasterised at the size it shows at, so that scaled text is as sharp as any other.
         font_ = OpenDefaultFont(static_cast<int32_t>(scale.ToDevice(kTextPixelHeight)));
         // Buttons without their names cannot be told apart: the line said so, and the run fails.
@@ -106,6 +140,13 @@ const Font* ToolkitSession::PaintFont(ScaleFactor scale)
         }
     }
     return font_.get();
+}
+
+void ToolkitSession::FrameShown()
+{
+    if (font_ != nullptr) {
+        SaveGlyphs(*font_);
+    }
 }
 
 void BeginSession()

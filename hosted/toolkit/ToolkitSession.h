@@ -35,6 +35,10 @@ public:
     // The face for windows of that scale; null when none can be had: text is then not drawn, and the
     // run fails.
     const Font* PaintFont(ScaleFactor scale);
+    // A frame was handed to the display: glyphs it rendered that the glyph cache lacks are written
+    // now, off the frame's path. Not at a later idle wait: the compositor's answers to the frame keep
+    // the first waits busy, and a launcher killed soon after its first frame would never write.
+    void FrameShown();
     // A failure said on standard error that the run goes on past (a window the display cannot make, no
     // font, a script not played as written, a screenshot or dump that cannot be written): the program
     // then ends with status 1 at Dispose.
@@ -44,6 +48,7 @@ public:
 private:
     // The idle work of the display's opening.
     static void LoadTextLibraryAhead(void* context);
+    bool OpenCachedFontAhead();
 
     ToolkitSettings settings_;
     // Before the display, which waits through it until it is closed.

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 
+#include "hosted/os/WriteAll.h"
+
 namespace kivo {
 
 enum class TargetKind {
@@ -25,8 +27,5 @@ struct Target {
 // (also by a link) is the descriptor itself, never the file it shows: replacing that file would cut a
 // log in two, and reopening it would truncate it.
 Target InPlaceTarget(const char* path);
-
-// Writes all of `size` bytes of `data` to `fd`, through interruptions and short writes.
-bool WriteAll(int fd, const char* data, std::size_t size);
 
 } // namespace kivo
