@@ -36,14 +36,19 @@ struct Contender {
     int failures = 0;
 };
 
-// One start: the milliseconds from just before the spawn to the first frame, or a negative value.
-double RunOnce(FrameProxy& proxy, Contender& contender)
+// One start: the milliseconds from just before the spawn to the first frame, or a negative value. The
+// program lives `lingerMs` past its frame, as one that is used does, so that what it keeps for the
+// next start (the launcher's glyphs) is written.
+double RunOnce(FrameProxy& proxy, Contender& contender, double lingerMs = 0)
 {
     ChildProcess program(contender.argv, contender.environment, {ChildOutput::Discarded, "", contender.input});
     if (!program.started()) {
         return -1;
     }
     double frame = proxy.WaitForFirstFrame(program.startMs() + 10000);
+    if (frame >= 0 && lingerMs > 0) {
+        proxy.Drain(NowMs() + lingerMs);
+    }
     program.Signal(SIGKILL);
     program.Wait(3000);
     proxy.Drain(NowMs() + 2000);
@@ -111,9 +116,10 @@ int main(int argc, char** argv)
         }
     }
 
-    // One start each to warm the page cache, then the runs in turn, so drift hits all alike.
+    // One start each to warm the page cache and let each keep what it keeps between starts, then the
+    // runs in turn, so drift hits all alike.
     for (Contender& contender : contenders) {
-        RunOnce(proxy, contender);
+        RunOnce(proxy, contender, 500);
     }
     for (int run = 0; run < runs; ++run) {
         for (Contender& contender : contenders) {
